@@ -1,0 +1,221 @@
+#!/usr/bin/python3
+"""Side-by-side start-up and running cost of Orvane's player and its peers.
+
+A local icecast2 stream (ffmpeg-fed 440 Hz tone, 128 kbit/s MP3) plays into
+the null sink of a private PulseAudio daemon. For each player and run the
+sink's monitor is recorded with parec; the time from the player's process
+start to the first block above -40 dBFS is its time to first audio. The
+player then plays on for a while, and the CPU time and peak resident memory
+of its processes are taken. The median of the runs is printed per player.
+
+  bench/playback/compare.py [--build DIR] [--runs N] [--play-seconds S]
+"""
+import argparse, array, os, shutil, signal, socket, statistics, subprocess, sys, tempfile, time
+import urllib.request
+
+THRESHOLD = int(32768 * 10 ** (-40 / 20))  # -40 dBFS in 16-bit samples
+RATE, CHANNELS = 44100, 2
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(check, timeout):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        try:
+            if check():
+                return True
+        except OSError:
+            pass
+        time.sleep(0.05)
+    return False
+
+
+def spawn(argv, env=None, log=subprocess.DEVNULL):
+    return subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                            start_new_session=True)
+
+
+def stop(proc):
+    if proc.poll() is None:
+        try:
+            os.killpg(proc.pid, signal.SIGTERM)
+            proc.wait(3)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            proc.wait()
+
+
+def group_pids(pgid):
+    pids = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                if os.getpgid(int(entry)) == pgid:
+                    pids.append(int(entry))
+            except ProcessLookupError:
+                pass
+    return pids
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def peak_rss_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def group_usage(pgid):
+    cpu = rss = 0
+    for pid in group_pids(pgid):
+        try:
+            cpu += cpu_seconds(pid)
+            rss += peak_rss_kb(pid)
+        except (FileNotFoundError, ProcessLookupError, IndexError):
+            pass
+    return cpu, rss
+
+
+def measure(argv, env, monitor, play_seconds, first_audio_timeout=10.0):
+    """Returns (ms to first audio or None, CPU % of one core, peak RSS in MiB)."""
+    rec = subprocess.Popen(["parec", "-d", monitor, "--format=s16le", f"--rate={RATE}",
+                            f"--channels={CHANNELS}", "--latency-msec=5"],
+                           env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    block = RATE * CHANNELS * 2 // 200  # 5 ms
+    rec.stdout.read(block * 20)  # the recorder runs: 100 ms of silence came through
+    start = time.monotonic()
+    player = spawn(argv, env)
+    first = None
+    deadline = start + first_audio_timeout
+    os.set_blocking(rec.stdout.fileno(), True)
+    while time.monotonic() < deadline:
+        data = rec.stdout.read(block)
+        samples = array.array("h", data)
+        if samples and max(max(samples), -min(samples)) > THRESHOLD:
+            first = (time.monotonic() - start) * 1000
+            break
+    rec.kill()
+    rec.wait()
+    cpu = rss = None
+    if first is not None and player.poll() is None:
+        cpu0, _ = group_usage(player.pid)
+        t0 = time.monotonic()
+        time.sleep(play_seconds)
+        cpu1, rss_kb = group_usage(player.pid)
+        cpu = 100 * (cpu1 - cpu0) / (time.monotonic() - t0)
+        rss = rss_kb / 1024
+    stop(player)
+    return first, cpu, rss
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=os.path.join(here, "..", "..", "build-playback"))
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--play-seconds", type=float, default=20)
+    parser.add_argument("--only", default="", help="comma-separated player names")
+    args = parser.parse_args()
+    orvane_play = os.path.join(os.path.abspath(args.build), "tools", "playback", "orvane_play")
+    for tool in ["icecast2", "ffmpeg", "pulseaudio", "parec"]:
+        if not shutil.which(tool):
+            sys.exit(f"{tool} is missing: run scripts/install-deps.sh")
+    if not os.access(orvane_play, os.X_OK):
+        sys.exit(f"{orvane_play} is missing: cmake --build {args.build} --target orvane_play")
+
+    work = tempfile.mkdtemp(prefix="orvane-bench-")
+    os.chmod(work, 0o777)
+    started = []
+    try:
+        # PulseAudio of our own with a null sink.
+        sock = os.path.join(work, "pulse.sock")
+        env = dict(os.environ, PULSE_SERVER=f"unix:{sock}", PULSE_RUNTIME_PATH=work,
+                   XDG_CONFIG_HOME=os.path.join(work, "config"), HOME=work, QT_QPA_PLATFORM="offscreen")
+        env.pop("DISPLAY", None)
+        started.append(spawn(["pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
+                              "--load=module-null-sink sink_name=bench",
+                              f"--load=module-native-protocol-unix auth-anonymous=1 socket={sock}",
+                              "--load=module-always-sink"], env))
+        if not wait_for(lambda: subprocess.run(["pactl", "list", "short", "sinks"], env=env,
+                                               capture_output=True).returncode == 0, 10):
+            sys.exit("pulseaudio did not start")
+        subprocess.run(["pactl", "set-default-sink", "bench"], env=env, check=True)
+
+        # icecast2 with a tone.
+        port = free_port()
+        os.makedirs(os.path.join(work, "log"), mode=0o777)
+        os.chmod(os.path.join(work, "log"), 0o777)
+        owner = ("<changeowner><user>nobody</user><group>nogroup</group></changeowner>"
+                 if os.geteuid() == 0 else "")
+        with open(os.path.join(work, "icecast.xml"), "w") as f:
+            f.write(f"""<icecast><limits><sources>2</sources><burst-on-connect>1</burst-on-connect>
+<burst-size>65535</burst-size></limits><authentication><source-password>bench</source-password>
+<admin-user>admin</admin-user><admin-password>bench-admin</admin-password></authentication>
+<hostname>127.0.0.1</hostname><listen-socket><port>{port}</port><bind-address>127.0.0.1</bind-address>
+</listen-socket><fileserve>0</fileserve><paths><basedir>{work}</basedir><logdir>{work}/log</logdir>
+<webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
+<logging><errorlog>error.log</errorlog><loglevel>2</loglevel></logging>
+<security><chroot>0</chroot>{owner}</security></icecast>""")
+        started.append(spawn(["icecast2", "-c", os.path.join(work, "icecast.xml")]))
+        url = f"http://127.0.0.1:{port}/live.mp3"
+        if not wait_for(lambda: socket.create_connection(("127.0.0.1", port), 1).close() or True, 10):
+            sys.exit("icecast2 did not start")
+        started.append(spawn(["ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
+                              "sine=frequency=440:sample_rate=44100", "-ac", "2", "-c:a", "libmp3lame",
+                              "-b:a", "128k", "-content_type", "audio/mpeg", "-f", "mp3",
+                              f"icecast://source:bench@127.0.0.1:{port}/live.mp3"]))
+        status = f"http://127.0.0.1:{port}/status-json.xsl"
+        if not wait_for(lambda: b"live.mp3" in urllib.request.urlopen(status, timeout=1).read(), 10):
+            sys.exit("the stream did not start")
+        time.sleep(2)  # a full burst is waiting for every listener
+
+        players = {
+            "orvane": [orvane_play, url, "0", "pulse"],
+            "mpv": ["mpv", "--no-video", url],
+            "audacious": ["audacious", "-H", url],
+            "curl|mpg123": ["sh", "-c", f"curl -s {url} | mpg123 -q -o pulse -"],
+        }
+        wanted = [n for n in args.only.split(",") if n] or list(players)
+        results = {name: [] for name in wanted}
+        for run in range(args.runs):
+            for name in wanted:
+                if not shutil.which(players[name][0]):
+                    continue
+                results[name].append(measure(players[name], env, "bench.monitor", args.play_seconds))
+                r = results[name][-1]
+                print(f"run {run + 1} {name:12s} first audio {r[0] if r[0] is None else round(r[0])} ms"
+                      f"  cpu {r[1] if r[1] is None else round(r[1], 2)} %"
+                      f"  peak rss {r[2] if r[2] is None else round(r[2], 1)} MiB", flush=True)
+                time.sleep(0.5)
+
+        print(f"\nmedian of {args.runs} runs ({args.play_seconds:g} s of playing for CPU and memory)")
+        print(f"{'player':12s} {'first audio ms':>15s} {'CPU % of a core':>16s} {'peak RSS MiB':>13s}")
+        for name, runs in results.items():
+            def med(i):
+                values = [r[i] for r in runs if r[i] is not None]
+                return f"{statistics.median(values):.{0 if i == 0 else 2 if i == 1 else 1}f}" if values else "-"
+            missing = sum(1 for r in runs if r[0] is None)
+            note = f"  ({missing} runs without audio)" if missing else ""
+            print(f"{name:12s} {med(0):>15s} {med(1):>16s} {med(2):>13s}{note}")
+    finally:
+        for proc in reversed(started):
+            stop(proc)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
