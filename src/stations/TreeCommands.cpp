@@ -653,6 +653,25 @@ void TTreeCommands::SortAll()
         MarkChanged();
 }
 
+void TTreeCommands::ExpandSubtree(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    files_.LoadGroup(item);
+    tree_.expandRecursively(tree_.indexFromItem(item));
+}
+
+void TTreeCommands::CollapseSubtree(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    tree_.setUpdatesEnabled(false);
+    item->setExpanded(false);
+    for (QTreeWidgetItem *node : Descendants(item))
+        node->setExpanded(false);
+    tree_.setUpdatesEnabled(true);
+}
+
 void TTreeCommands::ExpandAll()
 {
     files_.LoadAllGroups();
@@ -697,17 +716,20 @@ namespace {
 void AddMenuNode(QMenu *menu, QTreeWidgetItem *item, const std::function<void(int)> &onStation)
 {
     const QString caption = QString::fromStdString(CaptionOf(item)).replace('&', "&&");
-    const int tag = item->parent() ? TRadioTreeView::StationIdOf(item) : 0;
     if (item->childCount() > 0) {
         QMenu *sub = menu->addMenu(caption);
-        sub->menuAction()->setData(tag);
         for (int i = 0; i < item->childCount(); ++i)
             AddMenuNode(sub, item->child(i), onStation);
         return;
     }
     QAction *action = menu->addAction(caption);
+    if (!TRadioTreeView::IsStation(item))
+        return; // an empty group: nothing to play
+    // Only stations carry data, so a caller listening to the whole menu can
+    // play whatever entry has it.
+    const int tag = TRadioTreeView::StationIdOf(item);
     action->setData(tag);
-    if (TRadioTreeView::IsStation(item))
+    if (onStation)
         QObject::connect(action, &QAction::triggered, menu, [onStation, tag] { onStation(tag); });
 }
 
@@ -736,7 +758,7 @@ std::vector<TTreeCommands::TChannel> TTreeCommands::ChannelsFromTree()
         if (TRadioTreeView::GroupKindOf(group) != ChannelsGroupKind)
             continue;
         files_.LoadGroup(group);
-        for (int n = 0; n < std::min(group->childCount(), 10); ++n)
+        for (int n = 0; n < group->childCount(); ++n)
             channels.push_back({TRadioTreeView::StationIdOf(group->child(n)), CaptionOf(group->child(n))});
         break;
     }

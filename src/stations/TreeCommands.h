@@ -100,6 +100,9 @@ public:
     void Sort(QTreeWidgetItem *item);
     void SortSubtree(QTreeWidgetItem *item);
     void SortAll();
+    // The node and every group below it, at any depth (expanding loads it).
+    void ExpandSubtree(QTreeWidgetItem *item);
+    void CollapseSubtree(QTreeWidgetItem *item);
     void ExpandAll();
 
     // --- Search -------------------------------------------------------------------
@@ -112,8 +115,8 @@ public:
 
     // --- Menus and channels ---------------------------------------------------------
     // Mirrors the loaded tree in `menu` when the tree changed since the menu
-    // was built (or the menu is empty). Station entries carry their ID as
-    // data and call `onStation` with it.
+    // was built (or the menu is empty). Station entries, and only they, carry
+    // their ID as data and call `onStation` with it when one is given.
     void BuildStationMenu(QMenu *menu, const std::function<void(int id)> &onStation);
     // The first ten stations of the channels group, loading it.
     struct TChannel {

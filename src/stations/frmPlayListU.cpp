@@ -220,19 +220,8 @@ void TfrmPlayList::CreateMenu()
     add(view, "nSort", "&Sort", Qt::CTRL | Qt::Key_S, [this] { commands_->Sort(Selected()); });
     add(view, "nSortSubtree", "Sort &Subtree", {}, [this] { commands_->SortSubtree(Selected()); });
     add(view, "nSortAll", "Sort &All", {}, [this] { commands_->SortAll(); });
-    add(view, "nExpandSubtree", "&Expand Subtree", {}, [this] {
-        if (QTreeWidgetItem *item = Selected()) {
-            commands_->Files().LoadGroup(item);
-            rtvRadio->expandRecursively(rtvRadio->indexFromItem(item));
-        }
-    });
-    add(view, "nCollapseSubtree", "&Collapse Subtree", {}, [this] {
-        if (QTreeWidgetItem *item = Selected()) {
-            item->setExpanded(false);
-            for (int i = 0; i < item->childCount(); ++i)
-                rtvRadio->collapseItem(item->child(i));
-        }
-    });
+    add(view, "nExpandSubtree", "&Expand Subtree", {}, [this] { commands_->ExpandSubtree(Selected()); });
+    add(view, "nCollapseSubtree", "&Collapse Subtree", {}, [this] { commands_->CollapseSubtree(Selected()); });
     add(view, "nExpandAll", "E&xpand All", {}, [this] { commands_->ExpandAll(); });
     add(view, "nCollapseAll", "C&ollapse All", {}, [this] { rtvRadio->collapseAll(); });
     // Enabled states follow the selection; shortcuts run the same checks.

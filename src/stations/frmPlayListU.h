@@ -46,7 +46,8 @@ public:
     void SetListVisible(bool visible) override { setVisible(visible); }
     TChannelEntry ChannelStation(int index) override;
     bool SelectMusicEntry(int index) override;
-    void BuildStationMenu(QMenu *menu) override { BuildStationMenu(menu, nullptr); }
+    // The main window plays what its menu's triggered signal carries.
+    void BuildStationMenu(QMenu *menu) override { BuildStationMenu(menu, {}); }
 
     // Finding: the tree in radio mode, the music list in music mode.
     bool Find(const std::string &text, TFindDirection direction, bool matchCase, bool exact) override;

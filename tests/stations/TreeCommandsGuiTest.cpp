@@ -216,6 +216,43 @@ TEST_F(TreeCommands, StationMenuAndChannelsMirrorTheTree)
     EXPECT_EQ(menu.actions().back()->text(), "New");
 }
 
+TEST_F(TreeCommands, MainWindowMenuCarriesStationIdsAndPlaysThroughItsOwnSignal)
+{
+    // As the main window uses it: no click handler, one listener on the menu.
+    QMenu menu;
+    std::vector<int> chosen;
+    QObject::connect(&menu, &QMenu::triggered, [&](QAction *entry) {
+        if (entry->data().isValid())
+            chosen.push_back(entry->data().toInt());
+    });
+    Node("Sub"); // loads every group; Favorites and Recent stay empty
+    TPlayListWindow &window = *list_;
+    window.BuildStationMenu(&menu);
+    QMenu *mine = menu.actions()[4]->menu(), *sub = mine ? mine->actions()[1]->menu() : nullptr;
+    ASSERT_NE(sub, nullptr);
+    EXPECT_NO_THROW(sub->actions()[0]->trigger());   // S1, two menus down
+    EXPECT_NO_THROW(menu.actions()[2]->trigger());   // the empty favourites group
+    EXPECT_EQ(chosen, (std::vector<int>{7}));
+}
+
+TEST_F(TreeCommands, ExpandAndCollapseSubtreeReachEveryDepth)
+{
+    WriteFileBytes(DataPath() + "tree_user1.dat", "5/-1/-101/Mine\r\n\t1/-1/-1/A\r\n\t\t1/-1/-1/B\r\n"
+                                                  "\t\t\t1/-1/-1/C\r\n\t\t\t\t0/-1/8/Deep\r\n");
+    Reload();
+    auto expanded = [&] {
+        std::vector<bool> states;
+        for (const char *group : {"Mine", "A", "B", "C"})
+            states.push_back(Node(group)->isExpanded());
+        return states;
+    };
+    Select("Mine");
+    Trigger("nExpandSubtree");
+    EXPECT_EQ(expanded(), (std::vector<bool>{true, true, true, true}));
+    Trigger("nCollapseSubtree");
+    EXPECT_EQ(expanded(), (std::vector<bool>{false, false, false, false}));
+}
+
 TEST_F(TreeCommands, RandomCommandsLeaveTreeFilesThatReloadAsTheyWere)
 {
     std::mt19937 random(20240611);
