@@ -7,6 +7,7 @@
 #include "stations/TreeFileFormat.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <set>
 
@@ -52,6 +53,12 @@ std::vector<int> ValidIndexes(std::vector<int> indexes, int count)
 std::string MusicListFileName() { return AppPath() + "Orvane.m3u"; }
 
 bool IsMusicAddress(const std::string &entry) { return entry.find("//") != std::string::npos; }
+
+bool IsPlayableMusicEntry(const std::string &entry)
+{
+    std::error_code ec;
+    return IsMusicAddress(entry) || fs::is_regular_file(entry, ec);
+}
 
 bool IsAcceptedMusicFile(const std::string &path)
 {
@@ -141,6 +148,37 @@ int TMusicList::Step(int mode, int focused)
     return current_;
 }
 
+int TMusicList::StepTo(int mode, bool (*canPlay)(const std::string &entry))
+{
+    const int step = mode == 2 ? -1 : 1;
+    for (int passed = 0, i = current_; passed < Count(); ++passed) {
+        i = (i + step + Count()) % Count();
+        if (canPlay(entries_[i]))
+            return current_ = i;
+    }
+    return -1;
+}
+
+int TMusicList::Find(const std::string &text, int from, bool down, bool matchCase, bool exact) const
+{
+    const auto fold = [matchCase](std::string s) {
+        if (!matchCase)
+            std::transform(s.begin(), s.end(), s.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        return s;
+    };
+    if (text.empty())
+        return -1;
+    const std::string wanted = fold(text);
+    const int step = down ? 1 : -1;
+    for (int i = from + step; i >= 0 && i < Count(); i += step) {
+        const std::string line = fold(std::to_string(i + 1) + "." + MusicDisplayName(entries_[i]));
+        if (exact ? line == wanted : line.find(wanted) != std::string::npos)
+            return i;
+    }
+    return -1;
+}
+
 int TMusicList::AddEntries(const std::vector<std::string> &paths, int position)
 {
     int at = InsertPosition(position, Count());
@@ -201,7 +239,7 @@ void TMusicList::Load(const std::string &fileName, int current)
 {
     std::vector<std::string> lines;
     ReadTextLines(fileName, lines);
-    std::erase_if(lines, [](const std::string &line) { return line.empty(); });
+    std::erase_if(lines, [](const std::string &line) { return line.empty() || line.front() == '#'; });
     entries_ = std::move(lines);
     current_ = current >= 0 && current < Count() ? current : 0;
     changed_ = false;

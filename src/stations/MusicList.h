@@ -13,6 +13,8 @@ std::string MusicListFileName();
 
 // An internet address rather than a file: any text holding "//".
 bool IsMusicAddress(const std::string &entry);
+// An address, or a file that is there: what the player can be given.
+bool IsPlayableMusicEntry(const std::string &entry);
 // The file's extension, lower-cased and followed by ".", stands in one of
 // the players' extension lists. A name without an extension is refused.
 bool IsAcceptedMusicFile(const std::string &path);
@@ -48,6 +50,15 @@ public:
     // 0: the focused entry becomes current; 1 next; 2 previous; past either
     // end wraps around. Nothing on an empty list. Returns the current index.
     int Step(int mode, int focused);
+    // Next (1) or previous (2) entry that `canPlay` takes, passing over the
+    // others, wrapping around, at most once round the list. -1 when it takes
+    // none: the current entry stays.
+    int StepTo(int mode, bool (*canPlay)(const std::string &entry));
+
+    // The entry after (down) or before `from` whose line text (number, "."
+    // and display name) equals or, unless `exact`, contains `text`; -1 when
+    // none does. Letter case counts only with `matchCase`.
+    int Find(const std::string &text, int from, bool down, bool matchCase, bool exact) const;
 
     // Adds the accepted files of each path (files, or folders recursively) at
     // `position`, one after another, or at the end when it is negative or past
@@ -67,6 +78,7 @@ public:
     bool Changed() const { return changed_; }
 
     // Reads the list file (a missing file gives an empty list; empty lines
+    // and the "#" lines other players write, such as #EXTM3U and #EXTINF,
     // are no entries); the current index is `current`, or 0 when that is no
     // entry. Clears the changed flag.
     void Load(const std::string &fileName, int current);

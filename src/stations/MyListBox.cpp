@@ -47,7 +47,10 @@ namespace {
 // Draws one numbered line in the skin's list colours.
 class TMusicItemDelegate : public QStyledItemDelegate {
 public:
-    TMusicItemDelegate(const TMusicList &list, QObject *parent) : QStyledItemDelegate(parent), list_(list) {}
+    TMusicItemDelegate(const TMusicList &list, const int &found, QObject *parent)
+        : QStyledItemDelegate(parent), list_(list), found_(found)
+    {
+    }
 
     void SetLook(const TSkinListLook &look, int itemHeight)
     {
@@ -59,7 +62,8 @@ public:
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const bool selected = option.state & QStyle::State_Selected;
+        // The entry the last find chose shows as selected until the find dialog closes.
+        const bool selected = option.state & QStyle::State_Selected || index.row() == found_;
         p->fillRect(option.rect, ToQColor(selected ? look_.SelectedItemBackColor : look_.Color));
         const TSkinColor text = index.row() == list_.CurrentIndex() ? look_.PlayingItemFontColor
                                 : selected                          ? look_.SelectedItemFontColor
@@ -75,6 +79,7 @@ public:
 
 private:
     const TMusicList &list_;
+    const int &found_;
     TSkinListLook look_;
     int itemHeight_ = 16;
 };
@@ -97,7 +102,7 @@ TMyListBox::TMyListBox(QWidget *parent) : QListView(parent), model_(new TMusicLi
 {
     setObjectName(QStringLiteral("lstMusic"));
     setModel(model_);
-    setItemDelegate(new TMusicItemDelegate(list_, this));
+    setItemDelegate(new TMusicItemDelegate(list_, found_, this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -131,17 +136,19 @@ void TMyListBox::ApplyLook(const TSkinListLook &look)
 
 int TMyListBox::NextItem(int)
 {
-    if (list_.Count() == 0)
+    const int next = list_.StepTo(1, IsPlayableMusicEntry);
+    if (next < 0)
         return 0;
-    SelectOnly(list_.Step(1, 0));
+    SelectOnly(next);
     return -1;
 }
 
 int TMyListBox::PrevItem()
 {
-    if (list_.Count() == 0)
+    const int previous = list_.StepTo(2, IsPlayableMusicEntry);
+    if (previous < 0)
         return 0;
-    SelectOnly(list_.Step(2, 0));
+    SelectOnly(previous);
     return -1;
 }
 
@@ -151,6 +158,22 @@ int TMyListBox::SetCurrentMusic(int index)
         return -1;
     SelectOnly(index);
     return index;
+}
+
+bool TMyListBox::FindInMusic(const std::string &text, bool down, bool matchCase, bool exact)
+{
+    if (list_.Count() == 0)
+        return false;
+    const int focused = currentIndex().isValid() ? currentIndex().row() : down ? -1 : list_.Count();
+    found_ = list_.Find(text, focused, down, matchCase, exact);
+    SelectOnly(found_ >= 0 ? found_ : down ? list_.Count() - 1 : 0);
+    return found_ >= 0;
+}
+
+void TMyListBox::ClearFindMark()
+{
+    found_ = -1;
+    viewport()->update();
 }
 
 void TMyListBox::PlayFocused()
@@ -206,6 +229,7 @@ void TMyListBox::ClearAll()
 
 void TMyListBox::EntriesChanged()
 {
+    found_ = -1; // its entry may have moved or gone
     model_->Reset();
     ReportScroll();
 }

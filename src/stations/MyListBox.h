@@ -46,6 +46,15 @@ public:
     // A valid index becomes current and is selected; otherwise -1.
     int SetCurrentMusic(int index);
 
+    // --- Finding ---
+    // Searches from the focused entry (see TMusicList::Find). A match becomes
+    // the found entry and takes the focus; without one the focus goes to the
+    // last entry searching down, the first searching up. The playing entry
+    // stays.
+    bool FindInMusic(const std::string &text, bool down, bool matchCase, bool exact);
+    int FoundIndex() const { return found_; }
+    void ClearFindMark();
+
     // --- Adding and removing ---
     // Files or folders (their accepted files, recursively) inserted at
     // `position`, or appended when it is negative. Returns the number added.
@@ -106,4 +115,5 @@ private:
     TMusicList list_;
     TMusicListModel *model_;
     std::string lastFolder_;
+    int found_ = -1;
 };

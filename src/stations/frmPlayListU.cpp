@@ -3,7 +3,6 @@
 #include "app/Funs.h"
 #include "appearance/LanguageU.h"
 #include "appearance/SkinFace.h"
-#include "stations/MusicList.h"
 #include "stations/MyListBox.h"
 #include "stations/RadioTreeViewU.h"
 #include "stations/TreeFileFormat.h"
@@ -591,25 +590,14 @@ bool TfrmPlayList::Find(const std::string &text, TFindDirection direction, bool 
 {
     if (radioMode_)
         return commands_->FindInTree(text, direction, matchCase, exact);
-    // The music list: the entries' names after the current one, in the direction asked.
-    const auto fold = [matchCase](std::string s) {
-        if (!matchCase)
-            for (char &c : s)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    const std::string wanted = fold(text);
-    const std::vector<std::string> &entries = lstMusic->List().Entries();
-    const int step = direction == fdUp ? -1 : 1;
-    for (int i = lstMusic->SelectedIndex() + step; i >= 0 && i < static_cast<int>(entries.size()); i += step) {
-        const std::string name = fold(MusicDisplayName(entries[static_cast<size_t>(i)]));
-        if (exact ? name == wanted : (!wanted.empty() && name.find(wanted) != std::string::npos))
-            return lstMusic->SetCurrentMusic(i) >= 0;
-    }
-    return false;
+    return lstMusic->FindInMusic(text, direction == fdDown, matchCase, exact);
 }
 
-void TfrmPlayList::ClearFindMarks() { commands_->ClearFindMarks(); }
+void TfrmPlayList::ClearFindMarks()
+{
+    commands_->ClearFindMarks();
+    lstMusic->ClearFindMark();
+}
 
 void TfrmPlayList::RunMusicSlot(int slot)
 {

@@ -148,6 +148,56 @@ TEST(MusicListEntries, StepWrapsAroundBothEnds)
     EXPECT_EQ(empty.CurrentFile(), "");
 }
 
+TEST(MusicListEntries, StepToPassesOverEntriesThatCannotPlayOnceRound)
+{
+    TMusicList list = Numbered(5);
+    // Entries "1" and "3" are the ones that can play.
+    const auto odd = [](const std::string &entry) { return std::stoi(entry) % 2 == 1; };
+    const struct {
+        int current, mode, expected;
+    } cases[] = {
+        {1, 1, 3}, {3, 1, 1}, // over "4" and "0", wrapping
+        {1, 2, 3}, {0, 1, 1},
+        {3, 2, 1},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(list.SetCurrent(c.current), c.current);
+        EXPECT_EQ(list.StepTo(c.mode, odd), c.expected) << c.current << " mode " << c.mode;
+        EXPECT_EQ(list.CurrentIndex(), c.expected);
+    }
+    list.SetCurrent(2);
+    EXPECT_EQ(list.StepTo(1, [](const std::string &) { return false; }), -1);
+    EXPECT_EQ(list.CurrentIndex(), 2) << "nothing can play: the current entry stays";
+    EXPECT_EQ(TMusicList().StepTo(1, odd), -1);
+}
+
+TEST(MusicListEntries, FindComparesNumberDotAndNameFromTheGivenEntry)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "l.m3u", "/m/Alpha.mp3\r\n/m/beta song.mp3\r\nhttp://radio/ALPHA\r\n/m/gamma.wma\r\n");
+    TMusicList list;
+    list.Load(dir / "l.m3u", 3);
+    const struct {
+        const char *text;
+        int from;
+        bool down, matchCase, exact;
+        int expected;
+    } cases[] = {
+        {"alpha", -1, true, false, false, 0},         // from before the first entry
+        {"alpha", 0, true, false, false, 2},          // the next one, not the one at `from`
+        {"alpha", 0, true, true, false, -1},          // "ALPHA" differs in case
+        {"1.alpha", 1, false, false, true, 0},        // up, exact, with its number
+        {"1. alpha", 1, false, false, true, -1},      // the number is followed by "." only
+        {"2.BETA", -1, true, false, false, 1},
+        {"beta song", 1, true, false, true, -1},      // exact needs the number too
+        {"a", 3, true, false, false, -1},             // nothing after the last entry
+        {"", -1, true, false, false, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(list.Find(c.text, c.from, c.down, c.matchCase, c.exact), c.expected)
+            << c.text << " from " << c.from;
+}
+
 TEST(MusicListEntries, MovedEntriesKeepTheirOrder)
 {
     const struct {
@@ -196,11 +246,11 @@ TEST_F(MusicListFile, LoadedAsWrittenAndSavedWithCrLf)
     const std::string longLine = "/music/" + std::string(200000, 'x') + ".mp3";
     const std::string legacy = "/music/\xB8\xE8\xC7\xFA.mp3"; // GBK bytes, not UTF-8
     WriteFileBytes(File(), "/missing/one.mp3\n" + legacy + "\r\nrelative/two.wav\r\rhttp://radio/live\r\n" +
-                               longLine + "\n\n#EXTM3U");
+                               longLine + "\n\n");
     TMusicList list;
     list.Load(File(), 2);
     const std::vector<std::string> expected = {"/missing/one.mp3", legacy, "relative/two.wav", "http://radio/live",
-                                               longLine, "#EXTM3U"};
+                                               longLine};
     EXPECT_EQ(list.Entries(), expected);
     EXPECT_EQ(list.CurrentIndex(), 2);
     EXPECT_FALSE(list.Changed());
@@ -212,6 +262,16 @@ TEST_F(MusicListFile, LoadedAsWrittenAndSavedWithCrLf)
         written += e + "\r\n";
     EXPECT_EQ(ReadFileBytes(File()), written + "/new.mp3\r\n");
     EXPECT_FALSE(list.Changed());
+}
+
+TEST_F(MusicListFile, DirectivesOfOtherPlayersAreNoEntries)
+{
+    WriteFileBytes(File(), "#EXTM3U\r\n#EXTINF:123,Artist - Title\r\n/m/a.mp3\r\n# a remark\r\n"
+                           "#EXTINF:-1,Live\r\nhttp://radio/live\r\n");
+    TMusicList list;
+    list.Load(File(), 1);
+    EXPECT_EQ(list.Entries(), (std::vector<std::string>{"/m/a.mp3", "http://radio/live"}));
+    EXPECT_EQ(list.CurrentFile(), "http://radio/live");
 }
 
 TEST_F(MusicListFile, CurrentIndexOutsideTheListStartsAtTheFirst)

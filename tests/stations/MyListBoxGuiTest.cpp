@@ -129,7 +129,10 @@ TEST_F(MyListBoxGui, StepsSelectTheNewCurrentEntryAndWrap)
     EXPECT_EQ(box_.NextItem(-1), 0) << "nothing to play in an empty list";
     EXPECT_EQ(box_.PrevItem(), 0);
 
-    LoadEntries(Numbered(3), 2);
+    const std::vector<std::string> songs = Numbered(3, dir_ / "music/");
+    for (const auto &song : songs)
+        WriteFileBytes(song, "x");
+    LoadEntries(songs, 2);
     EXPECT_EQ(box_.currentIndex().row(), 2) << "the loaded current entry is selected";
     EXPECT_EQ(box_.NextItem(-1), -1);
     EXPECT_EQ(box_.SelectedIndex(), 0);
@@ -137,10 +140,50 @@ TEST_F(MyListBoxGui, StepsSelectTheNewCurrentEntryAndWrap)
     EXPECT_EQ(box_.selectionModel()->selectedIndexes().size(), 1);
     EXPECT_EQ(box_.PrevItem(), -1);
     EXPECT_EQ(box_.SelectedIndex(), 2);
-    EXPECT_EQ(box_.CurrentMusicPath(), "/music/song2.mp3");
+    EXPECT_EQ(box_.CurrentMusicPath(), songs[2]);
     EXPECT_EQ(box_.SetCurrentMusic(7), -1);
     EXPECT_EQ(box_.SetCurrentMusic(1), 1);
     EXPECT_EQ(box_.currentIndex().row(), 1);
+}
+
+TEST_F(MyListBoxGui, StepsPassOverMissingFilesButNotAddresses)
+{
+    const std::vector<std::string> songs = Numbered(4, dir_ / "music/");
+    WriteFileBytes(songs[0], "x");
+    WriteFileBytes(songs[3], "x");
+    LoadEntries({songs[0], songs[1], "http://radio/live", songs[2], songs[3]}, 0);
+    EXPECT_EQ(box_.NextItem(-1), -1);
+    EXPECT_EQ(box_.CurrentMusicPath(), "http://radio/live");
+    EXPECT_EQ(box_.NextItem(-1), -1);
+    EXPECT_EQ(box_.CurrentMusicPath(), songs[3]);
+    EXPECT_EQ(box_.currentIndex().row(), 4);
+    EXPECT_EQ(box_.PrevItem(), -1);
+    EXPECT_EQ(box_.CurrentMusicPath(), "http://radio/live");
+
+    LoadEntries({songs[1], songs[2]}, 1);
+    EXPECT_EQ(box_.NextItem(-1), 0) << "no entry can play";
+    EXPECT_EQ(box_.SelectedIndex(), 1);
+}
+
+TEST_F(MyListBoxGui, FindMovesTheFocusFromTheFocusedEntryAndLeavesThePlayingOne)
+{
+    LoadEntries({"/m/alpha.mp3", "/m/beta.mp3", "/m/alpha two.mp3", "/m/gamma.mp3"}, 3);
+    box_.setCurrentIndex(box_.model()->index(0, 0)); // focus on the first, the last one plays
+    EXPECT_TRUE(box_.FindInMusic("alpha", true, false, false));
+    EXPECT_EQ(box_.currentIndex().row(), 2);
+    EXPECT_EQ(box_.FoundIndex(), 2);
+    EXPECT_EQ(box_.SelectedIndex(), 3) << "finding does not change what plays";
+
+    EXPECT_TRUE(box_.FindInMusic("2.BETA", false, false, true));
+    EXPECT_EQ(box_.currentIndex().row(), 1);
+
+    // Without a match the focus goes to the end searched towards.
+    EXPECT_FALSE(box_.FindInMusic("delta", true, false, false));
+    EXPECT_EQ(box_.currentIndex().row(), 3);
+    EXPECT_EQ(box_.FoundIndex(), -1);
+    EXPECT_FALSE(box_.FindInMusic("delta", false, false, false));
+    EXPECT_EQ(box_.currentIndex().row(), 0);
+    EXPECT_EQ(box_.SelectedIndex(), 3);
 }
 
 TEST_F(MyListBoxGui, DeleteRemovesTheSelectionAndSelectsTheFollowingEntry)

@@ -62,20 +62,34 @@ TEST_F(FindDialog, ClosingForgetsTheFoundNode)
     EXPECT_EQ(list_->Commands().Found(), nullptr);
 }
 
-TEST_F(FindDialog, MusicModeFindsAnEntryByItsName)
+TEST_F(FindDialog, MusicModeFindsFromTheFocusedEntryAndKeepsThePlayingOne)
 {
     std::vector<std::string> files;
-    for (const char *name : {"alpha.mp3", "Beta Song.mp3", "gamma.wma"}) {
+    for (const char *name : {"alpha.mp3", "Beta Song.mp3", "gamma.wma", "beta two.mp3"}) {
         files.push_back(dir_ / (std::string("music/") + name));
         WriteFileBytes(files.back(), "x");
     }
-    list_->MusicList().AddFiles(files);
+    TMyListBox &music = list_->MusicList();
+    music.AddFiles(files);
     list_->SetRadioMode(false);
-    list_->SelectMusicEntry(0);
+    list_->SelectMusicEntry(3); // plays the last entry
+    music.setCurrentIndex(music.model()->index(0, 0));
     TfrmFind &find = list_->FindDialog();
+    find.show();
     find.SetText("beta");
     ASSERT_TRUE(find.FindNow());
-    EXPECT_EQ(list_->CurrentMusicPath(), files[1]);
-    find.SetText("alpha"); // behind the current entry, searching down
+    EXPECT_EQ(music.currentIndex().row(), 1);
+    EXPECT_EQ(list_->CurrentMusicPath(), files[3]);
+    list_->FindNext();
+    EXPECT_EQ(music.currentIndex().row(), 3);
+    find.SetText("alpha"); // behind the focused entry, searching down
     EXPECT_FALSE(find.FindNow());
+    find.SetText("1.ALPHA");
+    for (QRadioButton *b : find.findChildren<QRadioButton *>())
+        if (b->text() == "&Up" || b->text() == "&Exact")
+            b->setChecked(true);
+    EXPECT_TRUE(find.FindNow());
+    EXPECT_EQ(music.FoundIndex(), 0);
+    find.close();
+    EXPECT_EQ(music.FoundIndex(), -1) << "closing forgets the found entry";
 }
