@@ -6,11 +6,14 @@
 #include "app/Upgrade.h"
 #include "app/frmAboutU.h"
 #include "app/frmCloseU.h"
+#include "app/LogU.h"
+#include "appearance/BuiltInSkin.h"
 #include "appearance/LanguageU.h"
 #include "appearance/MyDigitsPanel.h"
 #include "appearance/MyScrollLabel.h"
 #include "platform/IniFile.h"
 #include "platform/ProcessControl.h"
+#include "platform/ScreenPlacement.h"
 #include "playback/StreamUrlParserUnit.h"
 #include "stations/MyListBox.h"
 #include "stations/frmPlayListU.h"
@@ -142,10 +145,13 @@ TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::SetChannelFromTree(int number, int id, const std::string &hint)
 {
-    if (number < 1 || number > ChannelCount || lblNum[number - 1]->text().isEmpty())
-        return;
-    lblNum[number - 1]->Tag = id;
-    lblNum[number - 1]->setToolTip(ToQ(hint));
+    // Channel `number` is on the label that shows it, if the page does.
+    for (TChannelLabel *label : lblNum) {
+        if (ToInt(label->text().toStdString(), 0) == number) {
+            label->Tag = id;
+            label->setToolTip(ToQ(hint));
+        }
+    }
 }
 
 void TfrmMain::MainKeyPress(QKeyEvent *event) { QCoreApplication::sendEvent(this, event); }
@@ -186,6 +192,7 @@ void TfrmMain::CreateDisplays()
     connect(slblRadioName, &TScrollLabel::MouseEnter, this, [this] { slblRadioName->SetActive(false); });
     connect(slblRadioName, &TScrollLabel::MouseLeave, this, [this] { slblRadioName->SetActive(slblRadioName->Scroll()); });
     connect(slblRadioName, &TScrollLabel::Clicked, this, [this] {
+        windowDrag_ = false; // the label took the release
         slblRadioName->SetScrollAuto(!slblRadioName->ScrollAuto());
         slblRadioName->SetEllipses(!slblRadioName->ScrollAuto());
     });
@@ -324,7 +331,7 @@ void TfrmMain::LoadSettings()
     IniFile user(UserIniFileName());
     SeedPackageVersions(user, IniFile(DefaultIniFileName()), CurLng());
     // The skin first: the default place of the window depends on its size.
-    skinLoaded_ = skin_.ApplySkin(user.ReadString("Skin", "SkinName", "Default"));
+    skinLoaded_ = LoadStartSkin(user.ReadString("Skin", "SkinName", "Default"));
     TWindowMetrics metrics;
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         metrics.WorkAreaWidth = screen->availableGeometry().width();
@@ -336,7 +343,8 @@ void TfrmMain::LoadSettings()
     settings_.CurLng = CurLng();
 
     TfrmOrvaneVideo &video = *frmOrvaneVideo_;
-    video.SetCurPlayID(settings_.CurPlayID);
+    // A music entry is current only in music mode.
+    video.SetCurPlayID(settings_.CurPlayID < 0 && settings_.TreeVisible ? 0 : settings_.CurPlayID);
     video.SetUserUrl(EncodeCurUserUrl(settings_.CurUserUrl));
     video.SetVolume(settings_.Volume);
     video.SetBalance(settings_.Balance);
@@ -346,15 +354,17 @@ void TfrmMain::LoadSettings()
 
     nAlwaysOnTop->setChecked(settings_.AlwaysOnTop);
     THints::SetEnabled(settings_.ShowHint);
-    move(settings_.MainLeft, settings_.MainTop);
     ApplyFace();
+    const QList<QRect> screens = AvailableScreenAreas();
+    move(FitOnScreens(QRect(QPoint(settings_.MainLeft, settings_.MainTop), size()), screens).topLeft());
     SetTrayAnimation(settings_.EnabledAnimate);
     SetTrayIconVisible(settings_.TrayIconVisible);
 
     TfrmPlayList &list = *frmPlayList_;
     if (skinLoaded_)
         list.ApplySkin();
-    list.setGeometry(settings_.ListLeft, settings_.ListTop, settings_.ListWidth, settings_.ListHeight);
+    list.setGeometry(FitOnScreens(QRect(settings_.ListLeft, settings_.ListTop, settings_.ListWidth, settings_.ListHeight),
+                                  screens));
     list.SetClickMode(settings_.ClickMode);
     // A language without station data yet is fetched by the data update.
     list.ReloadTree(settings_.RootNodeIndex, settings_.SelectNodeIndex);
@@ -363,7 +373,8 @@ void TfrmMain::LoadSettings()
     // Without a skin there is nothing to show: the tray icon is the way in.
     showAtStart_ = !settings_.AutoHide && skinLoaded_;
     list.SetRadioMode(settings_.TreeVisible);
-    list.SetListVisible(skinLoaded_ && settings_.ListVisible && showAtStart_);
+    list.SetListVisible(settings_.ListVisible && showAtStart_);
+    listShownWithMain_ = settings_.ListVisible && !showAtStart_;
     ShowChannelPage(1);
     LoadChannels();
 
@@ -388,7 +399,7 @@ void TfrmMain::SaveSettings()
     settings_.ListTop = place.y();
     settings_.ListWidth = place.width();
     settings_.ListHeight = place.height();
-    settings_.ListVisible = list.ListVisible();
+    settings_.ListVisible = list.ListVisible() || listShownWithMain_;
     settings_.TreeVisible = list.IsRadioMode();
     settings_.ClickMode = list.GetClickMode();
     const TTreePosition playing = list.RootIndexOf();
@@ -401,7 +412,6 @@ void TfrmMain::SaveSettings()
         settings_.CurUserUrl = DecodeCurUserUrl(video.GetUserUrl());
     settings_.Volume = video.Volume();
     settings_.Balance = video.Balance();
-    settings_.SkinName = skin_.SkinName();
     settings_.CurLng = CurLng();
     IniFile user(UserIniFileName());
     WriteUserSettings(user, settings_);
@@ -446,14 +456,27 @@ void TfrmMain::ApplyFace()
     update();
 }
 
+bool TfrmMain::LoadStartSkin(const std::string &name)
+{
+    if (skin_.ApplySkin(name))
+        return true;
+    // The user's choice stays in the settings for when the folder is back.
+    WriteLog("No skin loads from " + SkinsPath() + ": the built-in face is shown", true);
+    const std::string builtIn = BuiltInSkinFolder();
+    return !builtIn.empty() && skin_.LoadSkin(builtIn);
+}
+
 bool TfrmMain::SelectSkin(const std::string &name)
 {
-    skinLoaded_ = skin_.ApplySkin(name);
-    if (!skinLoaded_) {
-        hide();
+    // A skin that does not load leaves the look in effect as it was.
+    if (!skin_.LoadNamedSkin(name)) {
+        ShowInfo(Msg(57) + ": " + SkinsPath() + name + "/", this);
         return false;
     }
+    skinLoaded_ = true;
+    settings_.SkinName = name;
     ApplyFace();
+    frmPlayList_->ApplySkin();
     if (!isVisible())
         nShowClick();
     return true;
@@ -566,6 +589,8 @@ void TfrmMain::mouseMoveEvent(QMouseEvent *event)
         StopVolumeRepeat();
         update();
     }
+    if (windowDrag_ && !(event->buttons() & Qt::LeftButton))
+        windowDrag_ = false; // the release went elsewhere
     if (windowDrag_) {
         const QRect before = geometry();
         move(event->globalPosition().toPoint() - dragOrigin_);
@@ -857,8 +882,9 @@ void TfrmMain::LoadChannels()
     for (int i = 0; i < ChannelCount; ++i) {
         TChannelEntry entry;
         if (!ownList) {
-            // Without a list of their own the channels are the tree's, on every page.
-            entry = frmPlayList_->ChannelStation(i);
+            // Without a list of their own channel n is the n-th station of the
+            // tree's channels group, so each page shows stations of its own.
+            entry = frmPlayList_->ChannelStation(ToInt(ChannelCaption(i), 0) - 1);
         } else if (!lblNum[i]->text().isEmpty()) {
             entry = DecodeChannel(user.ReadString("Channel", ChannelCaption(i), ""));
         }
@@ -914,7 +940,15 @@ void TfrmMain::nMuteClick()
 
 void TfrmMain::nSwitchModeClick()
 {
-    frmPlayList_->SetRadioMode(!frmPlayList_->IsRadioMode());
+    const bool toRadio = !frmPlayList_->IsRadioMode();
+    frmPlayList_->SetRadioMode(toRadio);
+    TfrmOrvaneVideo &video = *frmOrvaneVideo_;
+    if (toRadio && video.CurPlayID() < 0) {
+        // The music stops with its mode; Play then starts from the tree.
+        video.StopPlaying();
+        video.SetCurPlayID(0);
+        video.SetUserUrl(std::string());
+    }
     update();
 }
 
@@ -925,11 +959,6 @@ void TfrmMain::nShowClick()
     if (!skinLoaded_)
         return;
     timedActions_.SetInfoRotationCountdown(5);
-    if (!showAtStart_) {
-        // Hidden since the start: the list window takes its saved visibility now.
-        showAtStart_ = true;
-        frmPlayList_->SetListVisible(settings_.ListVisible);
-    }
     showNormal();
     raise();
     activateWindow();
@@ -937,11 +966,26 @@ void TfrmMain::nShowClick()
 
 void TfrmMain::nHideClick()
 {
-    // Without the tray icon a hidden window could not come back: minimise.
-    if (tiTray->isVisible())
+    // Without a tray icon on a tray a hidden window could not come back: minimise.
+    if (TrayReachable())
         hide();
     else
         showMinimized();
+}
+
+bool TfrmMain::TrayReachable() const { return tiTray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void TfrmMain::TakeListAlong(bool mainShown)
+{
+    if (closing_)
+        return;
+    if (!mainShown && frmPlayList_->ListVisible()) {
+        listShownWithMain_ = true;
+        frmPlayList_->SetListVisible(false);
+    } else if (mainShown && listShownWithMain_) {
+        listShownWithMain_ = false;
+        frmPlayList_->SetListVisible(true);
+    }
 }
 
 void TfrmMain::nHideAllClick()
@@ -975,6 +1019,8 @@ void TfrmMain::SetAlwaysOnTop(bool on)
 void TfrmMain::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!isMinimized())
+        TakeListAlong(true);
     nHide->setVisible(true);
     nShow->setVisible(false);
     if (nAlwaysOnTop->isChecked() && !(windowFlags() & Qt::WindowStaysOnTopHint))
@@ -984,9 +1030,17 @@ void TfrmMain::showEvent(QShowEvent *event)
 void TfrmMain::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    TakeListAlong(false);
     nHide->setVisible(false);
     nShow->setVisible(true);
     timedActions_.SetMemoryTrimCountdown(1);
+}
+
+void TfrmMain::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isVisible())
+        TakeListAlong(!isMinimized());
 }
 
 void TfrmMain::contextMenuEvent(QContextMenuEvent *event) { pmMainMenu->popup(event->globalPos()); }

@@ -87,8 +87,8 @@ public:
     void SlotClick(int slot);
     std::string SlotHint(int slot) const;
 
-    // Loads a skin from the skins menu: shown on success, hidden when even
-    // the default skin fails.
+    // Loads a skin from the skins menu and shows the window; a skin that
+    // fails to load is reported and the look stays as it was.
     bool SelectSkin(const std::string &name);
     bool SkinLoaded() const { return skinLoaded_; }
     const TSkin &Skin() const { return skin_; }
@@ -145,10 +145,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void CreateUserIniFromShipped();
+    // The chosen skin, else the default skin, else the built-in face.
+    bool LoadStartSkin(const std::string &name);
     void CreateDisplays();
     void CreateMenu();
     void CreateTray();
@@ -175,6 +178,10 @@ private:
     void ShowVolumeLabel(bool on);
     void UpdateHint(QPoint at);
     bool MusicMode() const;
+    // Hiding to the tray can be undone: there is an icon and a tray shows it.
+    bool TrayReachable() const;
+    // The list window hides and minimises with this window and comes back with it.
+    void TakeListAlong(bool mainShown);
     bool ListVisible() const;
 
     TUserSettings settings_;
@@ -198,6 +205,7 @@ private:
 
     bool skinLoaded_ = false;
     bool showAtStart_ = true;
+    bool listShownWithMain_ = false; // the list window comes back when this window shows
     bool closing_ = false;
     bool hideAll_ = false;
     bool trayMenuPending_ = false;

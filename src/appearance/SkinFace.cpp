@@ -163,12 +163,18 @@ TSkin::TSkin() : treeIcons_(BuiltInTreeIcons()) {}
 
 bool TSkin::ApplySkin(const std::string &name)
 {
-    if (LoadSkin(SkinsPath() + name + "/")) {
-        skinName_ = name;
+    if (LoadNamedSkin(name))
         return true;
-    }
     skinName_ = "Default";
     return LoadSkin(DefaultSkinPath());
+}
+
+bool TSkin::LoadNamedSkin(const std::string &name)
+{
+    if (!LoadSkin(SkinsPath() + name + "/"))
+        return false;
+    skinName_ = name;
+    return true;
 }
 
 bool TSkin::LoadSkin(const std::string &folderPath)

@@ -68,6 +68,8 @@ public:
     // becomes `name`, or "Default" after a fall-back. The result is that of
     // the load in effect.
     bool ApplySkin(const std::string &name);
+    // Loads "Skins/<name>/" alone; the skin name becomes `name` on success.
+    bool LoadNamedSkin(const std::string &name);
     const std::string &SkinName() const { return skinName_; }
 
     const TSkinIni &Ini() const { return ini_; }

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -142,7 +144,8 @@ TEST_F(MainFace, ButtonsRunTheirActions)
         {msMP3, [&] { return List(*w).IsRadioMode(); }},
         {msPlayListFormShow, [&] { return !List(*w).ListVisible(); }},
         {msPlayListFormShow, [&] { return List(*w).ListVisible(); }},
-        {msHide, [&] { return !w->isVisible(); }},
+        // No tray here to hide in: the window minimises, taking the list along.
+        {msHide, [&] { return w->isMinimized() && !List(*w).ListVisible(); }},
     };
     for (const auto &c : cases) {
         Click(*w, c.slot);
@@ -260,16 +263,27 @@ TEST_F(MainFace, ChannelPagesReadTheirStationsFromTheSettings)
     EXPECT_EQ(w->ChannelCaption(9), "90");
 }
 
-TEST_F(MainFace, WithoutChannelSettingsEveryPageShowsTheTreesChannels)
+TEST_F(MainFace, WithoutChannelSettingsEachPageShowsItsOwnStationsOfTheTreesChannels)
 {
     auto w = Open("");
-    w->PageDown();
-    w->PageDown();
-    EXPECT_EQ(w->ChannelCaption(0), "21");
     const TChannelEntry first = List(*w).ChannelStation(0), tenth = List(*w).ChannelStation(9);
     ASSERT_GT(first.ID, 0); // the shipped tree has a channels group
     EXPECT_EQ(w->ChannelTag(0), first.ID);
     EXPECT_EQ(w->ChannelHint(9), tenth.Name);
+    for (int page = 11; page <= 21; page += 10) {
+        w->PageDown();
+        ASSERT_EQ(w->ChannelCaption(0), std::to_string(page));
+        for (int i = 0; i < 10; ++i) {
+            const TChannelEntry expected = List(*w).ChannelStation(page - 1 + i); // none past the group's end
+            EXPECT_EQ(w->ChannelTag(i), expected.ID) << "channel " << page + i;
+            EXPECT_EQ(w->ChannelHint(i), expected.Name) << "channel " << page + i;
+            if (expected.ID != 0)
+                EXPECT_NE(expected.ID, List(*w).ChannelStation(i).ID);
+        }
+    }
+    w->PageUp();
+    w->PageUp();
+    EXPECT_EQ(w->ChannelTag(0), first.ID);
 }
 
 TEST_F(MainFace, ChannelPlaysItsStationInRadioModeAndAListEntryInMusicMode)
@@ -327,25 +341,111 @@ TEST_F(MainFace, SkinsMenuListsCheckedSkinsAndSwitches)
     EXPECT_EQ(w->size(), QImage(QString::fromStdString(dir_ / "Skins/Amber/main.png")).size());
     EXPECT_EQ(entries()[0], "*Amber");
 
-    w->hide();
-    choose("Broken"); // falls back to the default skin and shows the window
-    EXPECT_EQ(w->Skin().SkinName(), "Default");
-    EXPECT_TRUE(w->isVisible());
+    // The list window takes the new skin with the main window.
+    EXPECT_EQ(w->PlayListWindow()->grab().toImage().pixelColor(30, 8),
+              QImage(QString::fromStdString(dir_ / "Skins/Amber/playlist.png")).pixelColor(30, 8));
+    const QWidget *tree = w->PlayListWindow()->findChild<QWidget *>("rtvRadio");
+    EXPECT_EQ(tree->palette().color(QPalette::Base), ToQColor(w->Skin().Ini().Tree.Color));
+
+    std::vector<std::string> told;
+    SetMessageBoxHandler([&](const std::string &, const std::string &text) {
+        told.push_back(text);
+        return true;
+    });
+    choose("Broken"); // said so; the look and the choice stay Amber
+    SetMessageBoxHandler(nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("Skins/Broken/"), std::string::npos) << told[0];
+    EXPECT_EQ(w->Skin().SkinName(), "Amber");
+    EXPECT_EQ(w->size(), QImage(QString::fromStdString(dir_ / "Skins/Amber/main.png")).size());
     w->close();
-    EXPECT_EQ(IniFile(dir_ / "User.ini").ReadString("Skin", "SkinName", ""), "Default");
+    EXPECT_EQ(IniFile(dir_ / "User.ini").ReadString("Skin", "SkinName", ""), "Amber");
 }
 
-TEST_F(MainFace, WithoutAnySkinTheWindowStaysHiddenAndTheTrayIconIsTheWayIn)
+TEST_F(MainFace, WithoutAnySkinTheBuiltInFaceShowsAndTheUsersChoicesAreKept)
 {
+    const QImage shipped(QString::fromStdString(std::string(ORVANE_SOURCE_DIR) + "/data/Skins/default/main.png"));
     fs::remove_all(dir_ / "Skins");
-    WriteFileBytes(dir_ / "User.ini", "");
-    TfrmMain w;
-    EXPECT_FALSE(w.SkinLoaded());
-    EXPECT_FALSE(w.ShowAtStart());
-    w.nShowClick();
-    EXPECT_FALSE(w.isVisible());
-    EXPECT_TRUE(w.TrayIcon()->isVisible());
-    EXPECT_FALSE(w.TrayIcon()->icon().isNull());
+    WriteFileBytes(dir_ / "User.ini", "[Skin]\r\nSkinName=Amber\r\n[frmPlayList]\r\nVisible=1\r\n");
+    {
+        TfrmMain w;
+        EXPECT_TRUE(w.SkinLoaded());
+        ASSERT_TRUE(w.ShowAtStart());
+        w.show();
+        EXPECT_EQ(w.size(), shipped.size());
+        EXPECT_TRUE(w.PlayListWindow()->ListVisible());
+        w.close();
+    }
+    IniFile user(dir_ / "User.ini");
+    EXPECT_EQ(user.ReadString("Skin", "SkinName", ""), "Amber");
+    EXPECT_TRUE(user.ReadBool("frmPlayList", "Visible", false));
+}
+
+TEST_F(MainFace, SavedPlacesOffEveryScreenComeBackOnScreen)
+{
+    auto w = Open("[frmMain]\r\nLeft=5000\r\nTop=-3000\r\n[frmPlayList]\r\nLeft=-4000\r\nTop=200\r\n");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(w->geometry())) << w->x() << "," << w->y();
+    EXPECT_TRUE(screen.intersects(w->PlayListWindow()->geometry()));
+}
+
+TEST_F(MainFace, ClosingToTheTrayWithoutATrayMinimisesAndTheListComesBackWithTheWindow)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()); // offscreen: no tray host
+    auto w = Open("[Options]\r\nCloseToTray=1\r\nNotShowCloseForm=1\r\n");
+    ASSERT_TRUE(List(*w).ListVisible());
+    Click(*w, msClose);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isMinimized());
+    EXPECT_FALSE(List(*w).ListVisible());
+    w->nShowClick();
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_TRUE(List(*w).ListVisible());
+    w->close();
+    EXPECT_TRUE(IniFile(dir_ / "User.ini").ReadBool("frmPlayList", "Visible", false));
+}
+
+TEST_F(MainFace, HidingKeepsTheListsVisibilityForTheNextStart)
+{
+    auto w = Open("");
+    ASSERT_TRUE(List(*w).ListVisible());
+    w->hide();
+    EXPECT_FALSE(List(*w).ListVisible());
+    w->close();
+    EXPECT_TRUE(IniFile(dir_ / "User.ini").ReadBool("frmPlayList", "Visible", false));
+}
+
+TEST_F(MainFace, ClickingTheNameDoesNotLeaveTheWindowFollowingThePointer)
+{
+    auto w = Open("");
+    auto *name = Label(*w, "slblRadioName");
+    const QPoint on = name->geometry().center();
+    Press(*w, on);                  // the face takes the press...
+    Release(*name, on - name->pos()); // ...the label the release
+    const QPoint before = w->pos();
+    Mouse(*w, QEvent::MouseMove, on + QPoint(30, 20), Qt::NoButton);
+    EXPECT_EQ(w->pos(), before);
+}
+
+TEST_F(MainFace, LeavingMusicModeStopsTheMusicAndTheNextStartPlaysNoMusicInRadioMode)
+{
+    const std::string song = dir_ / "music/song.mp3";
+    WriteFileBytes(song, "not really music");
+    auto w = Open("");
+    TfrmOrvaneVideo &video = *w->VideoWindow();
+    w->PlayFilesAsMusic({song});
+    ASSERT_EQ(video.CurPlayID(), -1);
+    Click(*w, msMP3); // back to radio mode
+    EXPECT_TRUE(List(*w).IsRadioMode());
+    EXPECT_EQ(video.CurPlayID(), 0);
+    EXPECT_TRUE(video.Addresses().empty());
+    EXPECT_EQ(Caption(*w, "slblState"), "Stopped");
+    w->close();
+
+    // A run saved before in music mode but radio mode shown.
+    WriteFileBytes(dir_ / "User.ini", "[Player]\r\nCurPlayID=-1\r\n[frmPlayList]\r\nTreeVisible=1\r\n");
+    TfrmMain again;
+    EXPECT_EQ(again.VideoWindow()->CurPlayID(), 0);
 }
 
 TEST_F(MainFace, TrayIconAnimatesOnlyWhileActiveWithAnimationOn)
