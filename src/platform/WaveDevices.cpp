@@ -51,7 +51,8 @@ struct TWaveOutDevice::Worker : std::enable_shared_from_this<TWaveOutDevice::Wor
     pa_simple *stream = nullptr;
     std::mutex lock;
     std::condition_variable wake;
-    std::deque<std::string> queue;
+    std::deque<std::string> queue; // an empty block marks a drain
+    std::function<void()> onDrained;
     std::atomic<bool> stop{false};
     std::thread thread;
     QPointer<QObject> context;
@@ -61,6 +62,7 @@ struct TWaveOutDevice::Worker : std::enable_shared_from_this<TWaveOutDevice::Wor
     {
         for (;;) {
             std::string block;
+            std::function<void()> report;
             {
                 std::unique_lock<std::mutex> guard(lock);
                 wake.wait(guard, [this] { return stop || !queue.empty(); });
@@ -68,24 +70,44 @@ struct TWaveOutDevice::Worker : std::enable_shared_from_this<TWaveOutDevice::Wor
                     return;
                 block = std::move(queue.front());
                 queue.pop_front();
+                report = block.empty() ? onDrained : onDone;
             }
-            for (size_t pos = 0; pos < block.size() && !stop; pos += WritePiece) {
-                int err = 0;
-                if (pa_simple_write(stream, block.data() + pos, std::min(WritePiece, block.size() - pos), &err) < 0)
-                    break;
-            }
+            if (block.empty())
+                PlayOut();
+            else
+                WriteBlock(block);
             if (stop)
                 return;
-            // Reported on the notify thread, and only while the device is open.
-            std::weak_ptr<Worker> self = weak_from_this();
-            QMetaObject::invokeMethod(
-                context.data(),
-                [self] {
-                    if (auto w = self.lock(); w && !w->stop && w->onDone)
-                        w->onDone();
-                },
-                Qt::QueuedConnection);
+            Report(report);
         }
+    }
+
+    void WriteBlock(const std::string &block)
+    {
+        for (size_t pos = 0; pos < block.size() && !stop; pos += WritePiece) {
+            int err = 0;
+            if (pa_simple_write(stream, block.data() + pos, std::min(WritePiece, block.size() - pos), &err) < 0)
+                break;
+        }
+    }
+
+    void PlayOut()
+    {
+        int err = 0;
+        pa_simple_drain(stream, &err);
+    }
+
+    // Runs `call` on the notify thread, and only while the device is open.
+    void Report(const std::function<void()> &call)
+    {
+        std::weak_ptr<Worker> self = weak_from_this();
+        QMetaObject::invokeMethod(
+            context.data(),
+            [self, call] {
+                if (auto w = self.lock(); w && !w->stop && call)
+                    call();
+            },
+            Qt::QueuedConnection);
     }
 };
 
@@ -129,11 +151,23 @@ bool TWaveOutDevice::Open(const TWaveFormatEx &format, QObject *context, std::fu
 
 void TWaveOutDevice::Write(std::string block)
 {
-    if (!worker_)
+    if (!worker_ || block.empty())
         return;
     {
         std::lock_guard<std::mutex> guard(worker_->lock);
         worker_->queue.push_back(std::move(block));
+    }
+    worker_->wake.notify_one();
+}
+
+void TWaveOutDevice::Drain(std::function<void()> onDrained)
+{
+    if (!worker_)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(worker_->lock);
+        worker_->onDrained = std::move(onDrained);
+        worker_->queue.emplace_back();
     }
     worker_->wake.notify_one();
 }

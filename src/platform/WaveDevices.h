@@ -36,6 +36,9 @@ public:
     bool Open(const TWaveFormatEx &format, QObject *context, std::function<void()> onDone, std::string &error);
     // Queues a block for playing.
     void Write(std::string block);
+    // After the blocks queued so far have been played out by the server,
+    // `onDrained` runs on the notify context's thread (unless closed first).
+    void Drain(std::function<void()> onDrained);
     // Drops what is queued, stops and closes; no report arrives afterwards.
     void Close();
     bool IsOpen() const;

@@ -237,6 +237,7 @@ void TWaveOut::SetActive(bool value)
         throw EWaveException(error.substr(0, 128));
     }
     active_ = true;
+    finishing_ = false;
     QueueNext();
     QueueNext();
 }
@@ -261,7 +262,7 @@ void TWaveOut::QueueNext()
         return;
     if (stream_->EndOfData()) {
         if (!repeated_)
-            return;
+            return Finish();
         stream_->Rewind();
     }
     const long remaining = stream_->DataStart() + stream_->DataLength() - stream_->ReadOffset();
@@ -272,11 +273,21 @@ void TWaveOut::QueueNext()
     if (repeated_ && n < BlockSize)
         stream_->Rewind();
     if (n < 1)
-        return;
+        return Finish();
     if (!active_)
         throw EWaveException("没有激活");
     block.resize(static_cast<size_t>(n));
     device_.Write(std::move(block));
+}
+
+// A sound played once closes its stream when it has been heard: an open
+// stream keeps the sound server's output busy for nothing.
+void TWaveOut::Finish()
+{
+    if (finishing_ || repeated_)
+        return;
+    finishing_ = true;
+    device_.Drain([this] { SetActive(false); });
 }
 
 void TWaveOut::OnBlockDone()

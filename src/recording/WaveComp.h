@@ -110,6 +110,8 @@ public:
     void SetRepeated(bool value) { repeated_ = value; }
 
     // Plays an existing file once (or looped); a missing file does nothing.
+    // A sound played once closes the device when it has been heard, and
+    // Active turns false.
     void PlayFile(const std::string &fileName);
     void PlayFileLooped(const std::string &fileName);
 
@@ -119,7 +121,9 @@ private:
     void Play(const std::string &fileName, bool looped);
     void QueueNext();
     void OnBlockDone();
+    void Finish();
 
     bool repeated_ = false;
+    bool finishing_ = false;
     TWaveOutDevice device_;
 };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 std::string Tone(const TempDir &dir, double seconds)
@@ -24,9 +26,16 @@ int PeakDuring(const PulseServer &pulse, int ms)
     return rec.StopAndPeak();
 }
 
+// Our playback streams on the test's sound server.
+int SinkInputCount()
+{
+    const std::string list = RunCommand("pactl list short sink-inputs 2>/dev/null");
+    return static_cast<int>(std::count(list.begin(), list.end(), '\n'));
+}
+
 } // namespace
 
-TEST(WaveOutE2E, PlaysAFileOnceAndStaysActiveAfterwards)
+TEST(WaveOutE2E, PlaysAFileOnceThenClosesItsStream)
 {
     PulseServer pulse;
     ASSERT_TRUE(pulse.Running());
@@ -35,19 +44,19 @@ TEST(WaveOutE2E, PlaysAFileOnceAndStaysActiveAfterwards)
     ASSERT_TRUE(FileExists(tone));
 
     TWaveOut out;
-    {
-        MonitorRecorder rec(pulse);
-        PumpEvents(200);
-        out.PlayFile(tone);
-        EXPECT_TRUE(out.Active());
-        EXPECT_FALSE(out.Repeated());
-        PumpEvents(3500);
-        EXPECT_GT(rec.StopAndPeak(), 8000); // the tone at half scale reached the sink
-    }
-    EXPECT_LT(PeakDuring(pulse, 1500), 100); // played once: nothing more
+    MonitorRecorder rec(pulse);
+    PumpEvents(200);
+    out.PlayFile(tone);
+    EXPECT_TRUE(out.Active());
+    EXPECT_FALSE(out.Repeated());
+    EXPECT_EQ(SinkInputCount(), 1);
+    ASSERT_TRUE(WaitUntil([&] { PumpEvents(50); return !out.Active(); }, 5000)) << "the device stayed open";
+    EXPECT_EQ(SinkInputCount(), 0);
+    EXPECT_GT(rec.StopAndPeak(), 8000); // the tone at half scale reached the sink before the close
+    out.PlayFile(tone); // and the next sound opens it again
     EXPECT_TRUE(out.Active());
     out.Stop();
-    EXPECT_FALSE(out.Active());
+    EXPECT_EQ(SinkInputCount(), 0);
 }
 
 TEST(WaveOutE2E, LoopedFilePlaysUntilStopped)
