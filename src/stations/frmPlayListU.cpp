@@ -40,6 +40,7 @@ TfrmPlayList::TfrmPlayList(TfrmOrvaneVideo &video, const TSkin &skin, TPlayListH
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), video_(video), skin_(skin), host_(host)
 {
     setObjectName("frmPlayList");
+    setWindowTitle("PlayList");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
 
@@ -172,9 +173,9 @@ void TfrmPlayList::CreateMenu()
         return menu;
     };
     QMenu *m = pmTreeMenu;
-    add(m, "nAddFavorite", "Add To Fav&orites", Qt::CTRL | Qt::Key_O, [this] { commands_->AddFavorite(Selected()); });
-    add(m, "nDelFavorite", "Remove From Fav&orites", Qt::CTRL | Qt::Key_O,
-        [this] { commands_->RemoveFavorite(Selected()); });
+    // Both favourites entries answer Ctrl+O; UpdateMenu gives it to the one shown.
+    add(m, "nAddFavorite", "Add To Fav&orites", {}, [this] { commands_->AddFavorite(Selected()); });
+    add(m, "nDelFavorite", "Remove From Fav&orites", {}, [this] { commands_->RemoveFavorite(Selected()); });
     add(m, "nPlay", "&Play", Qt::Key_Return, [this] { PlaySelected(); });
     add(m, "nProgramList", "Program &List", Qt::CTRL | Qt::Key_L, [this] {
         const std::string address = ProgramListAddress(Selected());
@@ -223,8 +224,10 @@ void TfrmPlayList::CreateMenu()
     add(view, "nCollapseSubtree", "&Collapse Subtree", {}, [this] { commands_->CollapseSubtree(Selected()); });
     add(view, "nExpandAll", "E&xpand All", {}, [this] { commands_->ExpandAll(); });
     add(view, "nCollapseAll", "C&ollapse All", {}, [this] { rtvRadio->collapseAll(); });
-    // Enabled states follow the selection; shortcuts run the same checks.
+    // Enabled states follow the selection: worked out when the menu pops up
+    // and when a key reaches the tree, before its shortcut is looked up.
     connect(pmTreeMenu, &QMenu::aboutToShow, this, &TfrmPlayList::UpdateMenu);
+    UpdateMenu();
 }
 
 QAction *TfrmPlayList::Action(const char *name) const { return findChild<QAction *>(name); }
@@ -236,10 +239,13 @@ void TfrmPlayList::UpdateMenu()
     QTreeWidgetItem *item = Selected();
     const bool locked = IsLockedNode(item), station = item && TRadioTreeView::IsStation(item);
     const bool inFavorites = item && TRadioTreeView::GroupKindOf(TRadioTreeView::RootOf(item)) == FavoritesGroupKind;
+    const QKeySequence favoritesKey(Qt::CTRL | Qt::Key_O);
     Action("nDelFavorite")->setVisible(inFavorites);
     Action("nDelFavorite")->setEnabled(IsEditableNode(item));
+    Action("nDelFavorite")->setShortcut(inFavorites ? favoritesKey : QKeySequence());
     Action("nAddFavorite")->setVisible(!inFavorites);
     Action("nAddFavorite")->setEnabled(item != nullptr);
+    Action("nAddFavorite")->setShortcut(inFavorites ? QKeySequence() : favoritesKey);
     Action("nCut")->setEnabled(TTreeCommands::IsRemovable(item));
     Action("nDel")->setEnabled(TTreeCommands::IsRemovable(item));
     Action("nPaste")->setEnabled(commands_->Copied() && item && !locked);
@@ -718,6 +724,8 @@ bool TfrmPlayList::eventFilter(QObject *watched, QEvent *event)
 
 bool TfrmPlayList::TreeEvent(QEvent *event)
 {
+    if (event->type() == QEvent::ShortcutOverride)
+        UpdateMenu();
     if (event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);

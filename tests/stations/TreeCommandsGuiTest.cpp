@@ -4,16 +4,19 @@
 
 #include "PlayListFixture.h"
 
+#include "stations/MyListBox.h"
 #include "stations/RadioTreeViewU.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTreeWidgetItemIterator>
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 namespace {
@@ -251,6 +254,53 @@ TEST_F(TreeCommands, ExpandAndCollapseSubtreeReachEveryDepth)
     EXPECT_EQ(expanded(), (std::vector<bool>{true, true, true, true}));
     Trigger("nCollapseSubtree");
     EXPECT_EQ(expanded(), (std::vector<bool>{false, false, false, false}));
+}
+
+TEST_F(TreeCommands, ShortcutsActFromTheStartWithTheStatesOfTheMoment)
+{
+    TRadioTreeView *tree = list_->Tree();
+    list_->show();
+    list_->activateWindow();
+    tree->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), tree);
+    // Keys as typed: a key press that is not spontaneous is offered to the shortcuts first.
+    auto press = [&](Qt::Key key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::ControlModifier);
+        QApplication::sendEvent(tree, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::ControlModifier);
+        QApplication::sendEvent(tree, &up);
+    };
+    auto favorites = [&] { return Ids("Favorites"); };
+
+    Select("M1"); // no popup menu so far
+    press(Qt::Key_O);
+    EXPECT_EQ(favorites(), (std::vector<int>{6}));
+    tree->setCurrentItem(Node("Favorites")->child(0));
+    press(Qt::Key_O);
+    EXPECT_EQ(favorites(), (std::vector<int>{}));
+
+    // The last popup was on a locked node, where Paste is off; the paste goes in all the same.
+    Select("One");
+    Q_EMIT tree->customContextMenuRequested(QPoint(1, 1));
+    list_->findChild<QMenu *>("pmTreeMenu")->hide();
+    Select("M1");
+    press(Qt::Key_C);
+    Select("Mine");
+    press(Qt::Key_V);
+    EXPECT_EQ(Ids("Mine"), (std::vector<int>{6, -1, 6})); // M1, Sub, the pasted M1
+
+    // One shortcut, one action, wherever the focus is.
+    for (QWidget *owner : {static_cast<QWidget *>(tree), static_cast<QWidget *>(&list_->MusicList())}) {
+        std::map<QString, QString> taken;
+        for (QAction *action : owner->actions()) {
+            const QString key = action->shortcut().toString();
+            if (!key.isEmpty())
+                EXPECT_TRUE(taken.emplace(key, action->objectName()).second)
+                    << key.toStdString() << ": " << taken[key].toStdString() << " and "
+                    << action->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(TreeCommands, RandomCommandsLeaveTreeFilesThatReloadAsTheyWere)
