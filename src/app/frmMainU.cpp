@@ -137,6 +137,7 @@ TfrmMain::TfrmMain() : QWidget(nullptr, Qt::FramelessWindowHint), timedActions_(
         frmPlayList_->SaveTree();
         frmPlayList_->ReloadTree(-1, -1);
         LoadChannels();
+        RetranslateStateText();
     });
     LoadSettings();
 }
@@ -1271,6 +1272,15 @@ void TfrmMain::ShowName(const std::string &title, const std::string &hint)
     slblRadioName->SetCaption(ToQ(title));
     slblRadioName->setToolTip(ToQ(hint));
     tiTray->setToolTip(ToQ(AppTitle() + " - [ " + title + " ]"));
+}
+
+void TfrmMain::RetranslateStateText()
+{
+    // A passing state (opening, buffering) is followed by the player's next
+    // report; the lasting ones are said again in the new language.
+    constexpr int StateMessages[] = {0, 34, 36, 35}; // by play-state face
+    if (face_.PlayState >= 1 && face_.PlayState <= 3)
+        SetStateText(Msg(StateMessages[face_.PlayState]));
 }
 
 void TfrmMain::ShowPlayState(int face)

@@ -58,6 +58,8 @@ public:
     void SetElapsedDigits(const std::string &text) override;
     void ShowName(const std::string &title, const std::string &hint) override;
     void ShowPlayState(int face) override;
+    // The state text of the play state shown, in the current language.
+    void RetranslateStateText();
     void SetTrayActive(bool active, int intervalMs) override;
     void PlaceProgressThumb(double fraction) override;
     bool MainWindowShown() const override { return isVisible(); }

@@ -6,6 +6,7 @@
 #include "app/frmMainU.h"
 #include "stations/MyListBox.h"
 #include "stations/frmPlayListU.h"
+#include "appearance/LanguageU.h"
 #include "appearance/MyScrollLabel.h"
 #include "platform/IniFile.h"
 #include "stations/RadioTextDB.h"
@@ -379,6 +380,21 @@ TEST_F(MainFace, WithoutAnySkinTheBuiltInFaceShowsAndTheUsersChoicesAreKept)
     IniFile user(dir_ / "User.ini");
     EXPECT_EQ(user.ReadString("Skin", "SkinName", ""), "Amber");
     EXPECT_TRUE(user.ReadBool("frmPlayList", "Visible", false));
+}
+
+TEST_F(MainFace, ALanguageSwitchSaysTheStateAndTitlesInTheNewLanguage)
+{
+    fs::copy(std::string(ORVANE_SOURCE_DIR) + "/data/Language", dir_ / "Language", fs::copy_options::recursive);
+    auto w = Open("");
+    w->ShowPlayState(1);
+    w->SetStateText(Msg(34));
+    ASSERT_EQ(Caption(*w, "slblState"), "Playing");
+    ASSERT_TRUE(SwitchLanguage("chs"));
+    EXPECT_EQ(Caption(*w, "slblState"), TLanguageSection(LanguageFileName("chs"), "Strings").Text("34").value());
+    EXPECT_EQ(w->PlayListWindow()->windowTitle().toStdString(),
+              TLanguageSection(LanguageFileName("chs"), "frmPlayList").Text("frmPlayList").value());
+    SwitchLanguage("eng");
+    EXPECT_EQ(Caption(*w, "slblState"), "Playing");
 }
 
 TEST_F(MainFace, SavedPlacesOffEveryScreenComeBackOnScreen)
