@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
 
 #include <filesystem>
 
@@ -89,5 +90,7 @@ void PlayListFixture::Trigger(const char *action)
 {
     QAction *a = list_->findChild<QAction *>(action);
     ASSERT_NE(a, nullptr) << action;
+    // As a pick from the popup menu, which works out its states as it opens.
+    Q_EMIT list_->findChild<QMenu *>("pmTreeMenu")->aboutToShow();
     a->trigger();
 }

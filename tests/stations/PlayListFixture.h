@@ -70,6 +70,7 @@ protected:
     // Every node as "depth caption number" lines, groups loaded.
     std::vector<std::string> Dump();
     void Select(const std::string &caption);
+    // Picks the action from its menu.
     void Trigger(const char *action);
 
     TempDir dir_;
