@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <map>
@@ -47,7 +48,57 @@ bool IsPlayableAddress(const std::string &url)
     return false;
 }
 
+bool Contains(const std::string &text, const char *part) { return Lower(text).find(part) != std::string::npos; }
+
+// Files and the local file scheme; everything else comes over a network.
+bool IsNetworkAddress(const std::string &url)
+{
+    const auto colon = url.find(':');
+    if (colon == std::string::npos || colon < 2 || url.find('/') < colon)
+        return false;
+    return Lower(url.substr(0, colon)) != "file";
+}
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// "128" or "128,128" (kbit/s) as the ICY headers declare it.
+double IcyBitrate(const std::string &text)
+{
+    try {
+        return text.empty() ? 0 : std::stod(text) * 1000;
+    } catch (const std::exception &) {
+        return 0; // a header that is no number declares nothing
+    }
+}
+
 } // namespace
+
+double EngineVolume(int volume)
+{
+    // Loudness as heard grows about as the sound pressure to the power 0.6
+    // (Stevens' law), so a listener's "half as loud" is amplitude s^(5/3):
+    // 50 is -10 dB, 25 is -20 dB, 10 is -33 dB, 0 is silence. The engine's
+    // own volume is already cubic (amplitude (v/100)^3), so it gets the
+    // cube root of that amplitude: 100 * s^(5/9).
+    const double s = std::clamp(volume, 0, 100) / 100.0;
+    return 100 * std::pow(s, 5.0 / 9.0);
+}
+
+TMediaFailure FailureOfMessage(const std::string &text)
+{
+    if (Contains(text, "connection refused"))
+        return TMediaFailure::Refused;
+    if (Contains(text, "timed out") || Contains(text, "timeout"))
+        return TMediaFailure::TimedOut;
+    if (Contains(text, "404") || Contains(text, "not found") || Contains(text, "no such file") ||
+        Contains(text, "could not resolve") || Contains(text, "failed to resolve"))
+        return TMediaFailure::NotFound;
+    if (Contains(text, "failed to recognize file format") || Contains(text, "no audio or video data"))
+        return TMediaFailure::Unsupported;
+    return TMediaFailure::None;
+}
 
 struct WMPControl::TEngine {
     mpv_handle *Mpv = nullptr;
@@ -62,6 +113,8 @@ struct WMPControl::TEngine {
     int Volume = 50;
     int Balance = 0;
     int AppliedBalance = 0;
+    double NetworkTimeout = 10;
+    bool Network = false; // the address is not a file
 
     // Where the current clip is: between start-file and file-loaded it is
     // loading; after file-loaded it is loaded; it has started once the first
@@ -71,6 +124,16 @@ struct WMPControl::TEngine {
     bool Started = false;
     bool StopRequested = false;
     int LastPlayState = 0;
+    Clock::time_point OpenedAt;
+    Clock::time_point StartedAt;
+
+    // A failure is reported once the engine's messages about it are read:
+    // they reach the client after the end-file event that they explain.
+    bool PendingError = false;
+    int EndError = 0;
+    TMediaFailure Failure = TMediaFailure::None;
+    bool FailureGuessed = false; // from the end code alone: a message may still name the cause
+    std::string FailureDetail;
 
     // Observed engine properties.
     bool Paused = false;
@@ -79,6 +142,7 @@ struct WMPControl::TEngine {
     double Duration = 0;
     double AudioBitrate = 0;
     double VideoBitrate = 0;
+    double DeclaredBitrate = 0;
     int CacheBuffering = 0;
     int Width = 0;
     int Height = 0;
@@ -115,7 +179,7 @@ struct WMPControl::TEngine {
     {
         Loading = Loaded = Started = false;
         PausedForCache = Seekable = false;
-        Duration = AudioBitrate = VideoBitrate = 0;
+        Duration = AudioBitrate = VideoBitrate = DeclaredBitrate = 0;
         CacheBuffering = Width = Height = 0;
         LastPlayState = 0;
         Metadata.clear();
@@ -160,6 +224,7 @@ WMPControl::WMPControl(QWidget *parent)
     set("load-auto-profiles", "no");
     set("input-default-bindings", "no");
     set("input-vo-keyboard", "no");
+    set("input-cursor", "no"); // clicks on the video belong to the window
     set("idle", "yes");
     set("audio-client-name", "Orvane");
     set("network-timeout", std::to_string(options.NetworkTimeout));
@@ -178,6 +243,9 @@ WMPControl::WMPControl(QWidget *parent)
         mpv_terminate_destroy(e_->Mpv);
         throw std::runtime_error("the media engine could not be started");
     }
+    e_->NetworkTimeout = options.NetworkTimeout;
+    // Warnings carry the causes of failures ("HTTP error 404" is one).
+    mpv_request_log_messages(e_->Mpv, "warn");
     mpv_observe_property(e_->Mpv, 0, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(e_->Mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
     mpv_observe_property(e_->Mpv, 0, "cache-buffering-state", MPV_FORMAT_INT64);
@@ -216,6 +284,8 @@ void WMPControl::Drain()
             break;
         HandleEvent(*event);
     }
+    if (alive)
+        ReportPendingError();
 }
 
 namespace {
@@ -246,9 +316,14 @@ void WMPControl::HandleEvent(const mpv_event &event)
     TEngine &e = *e_;
     switch (event.event_id) {
     case MPV_EVENT_START_FILE:
+        ReportPendingError();
         e.ResetClip();
         e.StopRequested = false;
         e.Loading = true;
+        e.OpenedAt = Clock::now();
+        e.Failure = TMediaFailure::None;
+        e.FailureGuessed = false;
+        e.FailureDetail.clear();
         if (OnOpenStateChange)
             OnOpenStateChange(wmposMediaConnecting);
         break;
@@ -256,40 +331,23 @@ void WMPControl::HandleEvent(const mpv_event &event)
         e.Loading = false;
         e.Loaded = true;
         ReadClipProperties();
+        ReadDeclaredBitrate();
         if (OnOpenStateChange)
             OnOpenStateChange(wmposMediaOpen);
         ReportPlayState();
         break;
     case MPV_EVENT_PLAYBACK_RESTART:
+        if (!e.Started)
+            e.StartedAt = Clock::now();
         e.Started = true;
         ReportPlayState();
         break;
-    case MPV_EVENT_END_FILE: {
-        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
-        const bool wasLoaded = e.Loaded;
-        const bool live = !e.Seekable;
-        const bool requested = e.StopRequested;
-        e.ResetClip();
-        e.StopRequested = false;
-        if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            if (OnMediaError)
-                OnMediaError();
-        } else if (end->reason == MPV_END_FILE_REASON_EOF) {
-            // A live stream has no end: its end is a dropped connection.
-            if (!wasLoaded || live) {
-                if (OnMediaError)
-                    OnMediaError();
-            } else if (OnPlayStateChange) {
-                // A clip that played to its end stops, as the Windows Media
-                // control does: hosts move on to the next entry on "stopped".
-                OnPlayStateChange(wmppsMediaEnded);
-                OnPlayStateChange(wmppsStopped);
-            }
-        } else if (end->reason == MPV_END_FILE_REASON_STOP && requested && OnPlayStateChange) {
-            OnPlayStateChange(wmppsStopped);
-        }
+    case MPV_EVENT_END_FILE:
+        HandleEndFile(*static_cast<const mpv_event_end_file *>(event.data));
         break;
-    }
+    case MPV_EVENT_LOG_MESSAGE:
+        NoteMessage(*static_cast<const mpv_event_log_message *>(event.data));
+        break;
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto &p = *static_cast<const mpv_event_property *>(event.data);
         const std::string name = p.name;
@@ -311,8 +369,11 @@ void WMPControl::HandleEvent(const mpv_event &event)
             e.Width = IntOf(p);
         else if (name == "height")
             e.Height = IntOf(p);
-        else if (name == "metadata")
+        else if (name == "metadata") {
             e.Metadata = TagsOf(p.format == MPV_FORMAT_NODE ? static_cast<mpv_node *>(p.data) : nullptr);
+            if (e.Loaded)
+                ReadDeclaredBitrate();
+        }
         if (name == "pause" || name == "paused-for-cache")
             ReportPlayState();
         break;
@@ -320,6 +381,95 @@ void WMPControl::HandleEvent(const mpv_event &event)
     default:
         break;
     }
+}
+
+void WMPControl::HandleEndFile(const mpv_event_end_file &end)
+{
+    TEngine &e = *e_;
+    const bool wasLoaded = e.Loaded;
+    const bool live = !e.Seekable;
+    const bool requested = e.StopRequested;
+    e.ResetClip();
+    e.StopRequested = false;
+    // A live stream has no end: its end is a dropped connection.
+    const bool dropped = end.reason == MPV_END_FILE_REASON_EOF && (!wasLoaded || live);
+    if (end.reason == MPV_END_FILE_REASON_ERROR || dropped) {
+        e.PendingError = true;
+        e.EndError = end.error;
+        if (wasLoaded) {
+            e.Failure = TMediaFailure::Lost;
+            e.FailureGuessed = false;
+        } else if (e.Failure == TMediaFailure::None) {
+            GuessFailure(end.error);
+        }
+    } else if (end.reason == MPV_END_FILE_REASON_EOF) {
+        // A clip that played to its end stops, as the Windows Media control
+        // does: hosts move on to the next entry on "stopped".
+        if (OnPlayStateChange)
+            OnPlayStateChange(wmppsMediaEnded);
+        if (OnPlayStateChange)
+            OnPlayStateChange(wmppsStopped);
+    } else if (end.reason == MPV_END_FILE_REASON_STOP && requested && OnPlayStateChange) {
+        OnPlayStateChange(wmppsStopped);
+    }
+}
+
+// A failure no message explained (yet): the end code tells a format the
+// engine cannot play; a network address that gave up after the engine's
+// time-out timed out, as the engine says nothing when it does.
+void WMPControl::GuessFailure(int error)
+{
+    TEngine &e = *e_;
+    e.FailureGuessed = true;
+    if (error == MPV_ERROR_UNKNOWN_FORMAT || error == MPV_ERROR_NOTHING_TO_PLAY || error == MPV_ERROR_UNSUPPORTED)
+        e.Failure = TMediaFailure::Unsupported;
+    else if (e.Network && SecondsSince(e.OpenedAt) >= e.NetworkTimeout - 0.5)
+        e.Failure = TMediaFailure::TimedOut;
+    else
+        e.Failure = TMediaFailure::Other;
+}
+
+// Messages of the clip being opened, and those that arrive after its
+// failure, name the failure's cause; the first that does counts.
+void WMPControl::NoteMessage(const mpv_event_log_message &message)
+{
+    TEngine &e = *e_;
+    if (!e.Loading && !e.PendingError)
+        return;
+    std::string text = message.text ? message.text : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    const TMediaFailure failure = FailureOfMessage(text);
+    const std::string said = std::string(message.prefix ? message.prefix : "") + ": " + text;
+    if (failure != TMediaFailure::None && (e.Failure == TMediaFailure::None || e.FailureGuessed)) {
+        e.Failure = failure;
+        e.FailureGuessed = false;
+        e.FailureDetail = said;
+    } else if (e.FailureDetail.empty() && message.log_level <= MPV_LOG_LEVEL_ERROR) {
+        e.FailureDetail = said;
+    }
+}
+
+void WMPControl::ReportPendingError()
+{
+    if (!e_->PendingError)
+        return;
+    e_->PendingError = false;
+    if (e_->FailureDetail.empty() && e_->EndError < 0)
+        e_->FailureDetail = mpv_error_string(e_->EndError);
+    if (OnMediaError)
+        OnMediaError();
+}
+
+// The rate the stream declares (ICY "icy-br") or the file's container
+// declares; the engine's own measure needs a second of data first.
+void WMPControl::ReadDeclaredBitrate()
+{
+    TEngine &e = *e_;
+    const auto icy = e.Metadata.find("icy-br");
+    e.DeclaredBitrate = icy != e.Metadata.end() ? IcyBitrate(icy->second) : 0;
+    if (e.DeclaredBitrate <= 0)
+        e.DeclaredBitrate = e.GetDouble("current-tracks/audio/demux-bitrate");
 }
 
 // Observed values follow the file-loaded event; the open clip's length, tags
@@ -360,12 +510,18 @@ const std::string &WMPControl::URL() const { return e_->Url; }
 void WMPControl::SetURL(const std::string &url)
 {
     e_->Url = url;
+    e_->Network = IsNetworkAddress(url);
+    e_->Failure = TMediaFailure::None;
+    e_->FailureGuessed = false;
+    e_->FailureDetail.clear();
     if (url.empty()) {
         controls_.stop();
         return;
     }
     if (!IsPlayableAddress(url)) {
         controls_.stop();
+        e_->Failure = TMediaFailure::Unsupported;
+        e_->FailureDetail = "not a stream or file address";
         // Reported from the event loop, as the engine reports its own errors.
         QMetaObject::invokeMethod(this, [this] { if (OnMediaError) OnMediaError(); }, Qt::QueuedConnection);
         return;
@@ -404,6 +560,8 @@ void WMPControl::SetFullScreen(bool value)
 }
 
 bool WMPControl::seekable() const { return e_->Seekable; }
+TMediaFailure WMPControl::errorReason() const { return e_->Failure; }
+const std::string &WMPControl::errorDetail() const { return e_->FailureDetail; }
 
 // --- settings ---------------------------------------------------------------
 
@@ -424,7 +582,7 @@ int WMPControl::TSettings::volume() const { return c_.e_->Volume; }
 void WMPControl::TSettings::SetVolume(int value)
 {
     c_.e_->Volume = std::clamp(value, 0, 100);
-    c_.e_->SetDouble("volume", c_.e_->Volume);
+    c_.e_->SetDouble("volume", EngineVolume(c_.e_->Volume));
 }
 
 int WMPControl::TSettings::balance() const { return c_.e_->Balance; }
@@ -491,12 +649,16 @@ void WMPControl::TControls::SetCurrentPosition(double seconds) { c_.e_->SetDoubl
 
 int WMPControl::TNetwork::bitRate() const
 {
-    return static_cast<int>(std::lround(c_.e_->AudioBitrate + c_.e_->VideoBitrate));
+    const TEngine &e = *c_.e_;
+    return static_cast<int>(std::lround(e.DeclaredBitrate > 0 ? e.DeclaredBitrate : e.AudioBitrate + e.VideoBitrate));
 }
 
 int WMPControl::TNetwork::bandWidth() const
 {
-    return c_.e_->Loaded ? static_cast<int>(c_.e_->GetInt("cache-speed") * 8) : 0;
+    const TEngine &e = *c_.e_;
+    if (!e.Network || !e.Started || SecondsSince(e.StartedAt) < 1)
+        return 0;
+    return static_cast<int>(e.GetInt("cache-speed") * 8);
 }
 
 int WMPControl::TNetwork::bufferingProgress() const { return c_.e_->CacheBuffering; }
@@ -517,8 +679,9 @@ std::string WMPControl::TMedia::getItemInfo(const std::string &name) const
         return std::string();
     };
     const std::string key = Lower(name);
+    // A stream's own name before the title of what it plays now.
     if (key == "title")
-        return first({"title", "icy-title"});
+        return first({"icy-name", "title", "icy-title"});
     if (key == "author")
         return first({"artist", "author", "album_artist"});
     return first({key.c_str()});

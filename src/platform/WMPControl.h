@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include "platform/MediaFailure.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +18,12 @@ struct TWMPEngineOptions {
     std::string AudioOutput;  // the engine's audio output list ("pulse", "null"); empty: its own choice
     int NetworkTimeout = 10;  // seconds a connection may stay silent before the clip fails
 };
+
+// The engine's volume for a volume on the control's 0 to 100 scale.
+double EngineVolume(int volume);
+// What one of the engine's messages says about why a clip failed; None when
+// it names no cause we know.
+TMediaFailure FailureOfMessage(const std::string &text);
 
 class WMPControl : public QWidget {
     Q_OBJECT
@@ -93,8 +101,12 @@ public:
 
     class TNetwork {
     public:
-        int bitRate() const;   // the clip's bits per second as decoded, 0 while unknown
-        int bandWidth() const; // bits per second arriving from the network now
+        // The clip's bits per second: as the stream or file declares it, else
+        // as measured by the engine; 0 while unknown.
+        int bitRate() const;
+        // Bits per second arriving from the network, once measured over a
+        // full second of playing; 0 for files and before that.
+        int bandWidth() const;
         int bufferingProgress() const;
 
     private:
@@ -108,7 +120,8 @@ public:
         double duration() const; // seconds; 0 for live streams and while unknown
         int imageSourceWidth() const;
         int imageSourceHeight() const;
-        // "Title" (the title tag, else the stream's current ICY title),
+        // "Title" (the stream's ICY name, else the title tag, else the
+        // stream's current ICY title),
         // "Author" (artist or author tag), any other tag by its name.
         std::string getItemInfo(const std::string &name) const;
 
@@ -124,6 +137,11 @@ public:
     TMedia &currentMedia() { return currentMedia_; }
     // The engine's live-stream flag, for tests and diagnostics.
     bool seekable() const;
+    // Why the last clip failed (None while nothing failed), and the engine's
+    // own words for it when it gave any. Valid when OnMediaError fires and
+    // until the next address is loaded.
+    TMediaFailure errorReason() const;
+    const std::string &errorDetail() const;
 
     std::function<void(int)> OnOpenStateChange;
     std::function<void(int)> OnPlayStateChange;
@@ -133,6 +151,11 @@ private:
     struct TEngine;
     void Drain();
     void HandleEvent(const struct mpv_event &event);
+    void HandleEndFile(const struct mpv_event_end_file &end);
+    void NoteMessage(const struct mpv_event_log_message &message);
+    void GuessFailure(int error);
+    void ReportPendingError();
+    void ReadDeclaredBitrate();
     void ReadClipProperties();
     void ReportPlayState();
 

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include "platform/MediaFailure.h"
+
 #include <functional>
 #include <string>
 
@@ -48,6 +50,10 @@ public:
     std::string ClipCopyright;
     std::string ClipAuthor;
     std::string ClipTitle;
+    // Why the clip failed, with the control's own words, when the player
+    // posts psFailed; cleared when an address is set.
+    TMediaFailure FailReason = TMediaFailure::None;
+    std::string FailDetail;
 
     virtual void SetBalance(int value) = 0;
     virtual void SetVolume(int value) = 0;

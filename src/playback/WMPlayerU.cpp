@@ -52,7 +52,7 @@ TWMPlayer::TWMPlayer(QWidget *owner)
     fWMP->settings().SetAutoStart(true);
     fWMP->OnOpenStateChange = [this](int state) { OpenStateChange(state); };
     fWMP->OnPlayStateChange = [this](int state) { PlayStateChange(state); };
-    fWMP->OnMediaError = [this] { NotifyState(psFailed); };
+    fWMP->OnMediaError = [this] { MediaError(); };
     setEnabled(false); // the frame takes no mouse or keyboard input
 }
 
@@ -98,6 +98,13 @@ void TWMPlayer::ReadClipTexts()
     } catch (...) {
         // the texts read so far stay; the open state is reported anyway
     }
+}
+
+void TWMPlayer::MediaError()
+{
+    FailReason = fWMP->errorReason();
+    FailDetail = fWMP->errorDetail();
+    NotifyState(psFailed);
 }
 
 void TWMPlayer::PlayStateChange(int state)
@@ -172,6 +179,8 @@ void TWMPlayer::SetPosition(int milliseconds)
 void TWMPlayer::SetUrl(const std::string &address)
 {
     fUrl = address;
+    FailReason = TMediaFailure::None;
+    FailDetail.clear();
     if (fWMP)
         Guarded([this, &address] { fWMP->SetURL(address); });
 }

@@ -42,6 +42,7 @@ protected:
 
 private:
     void OpenStateChange(int state);
+    void MediaError();
     void PlayStateChange(int state);
     void ReadClipTexts();
     void SetUpPlaying();

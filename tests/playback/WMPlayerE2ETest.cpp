@@ -216,7 +216,22 @@ private:
     QTcpServer server_;
 };
 
-TEST_F(WMPlayerE2E, BadAddressesAndBadServersFailWithoutHanging)
+const char *NameOf(TMediaFailure reason)
+{
+    switch (reason) {
+    case TMediaFailure::None: return "none";
+    case TMediaFailure::Refused: return "refused";
+    case TMediaFailure::NotFound: return "not found";
+    case TMediaFailure::TimedOut: return "timed out";
+    case TMediaFailure::Unsupported: return "unsupported";
+    case TMediaFailure::Lost: return "lost";
+    case TMediaFailure::NoEngine: return "no engine";
+    case TMediaFailure::Other: return "other";
+    }
+    return "?";
+}
+
+TEST_F(WMPlayerE2E, BadAddressesAndBadServersFailWithoutHangingAndSayWhy)
 {
     ASSERT_TRUE(MakeToneFile(dir / "long.mp3", 20.0));
     const std::string mp3 = ReadFileBytes(dir / "long.mp3");
@@ -224,24 +239,27 @@ TEST_F(WMPlayerE2E, BadAddressesAndBadServersFailWithoutHanging)
     TScriptedServer silent("");
     TScriptedServer stalling(header + mp3.substr(0, 24000)); // about 1.5 s of sound, then nothing
     TScriptedServer garbage(header + std::string(200000, '\x5a'));
+    TScriptedServer missing("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
     WriteFileBytes(dir / "junk.mp3", std::string(50000, '\xff'));
 
     struct TCase {
         std::string Name;
         std::string Address;
+        TMediaFailure Reason;
     };
     const TCase cases[] = {
-        {"closed port", "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/a.mp3"},
-        {"server that never answers", silent.Url("/a.mp3")},
-        {"server that stalls mid-stream", stalling.Url("/a.mp3")},
-        {"server that sends noise", garbage.Url("/a.mp3")},
-        {"local file of noise", dir / "junk.mp3"},
-        {"missing local file", dir / "missing.mp3"},
-        {"malformed address", "http://[::1/x.mp3"},
-        {"control characters", "\x01\x02\x7f.mp3"},
-        {"file descriptor scheme", "fd://0"},
-        {"device scheme", "av://lavfi:sine"},
-        {"edit list scheme", "edl://" + dir / "long.mp3"},
+        {"closed port", "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/a.mp3", TMediaFailure::Refused},
+        {"server that never answers", silent.Url("/a.mp3"), TMediaFailure::TimedOut},
+        {"server without the item", missing.Url("/a.mp3"), TMediaFailure::NotFound},
+        {"server that stalls mid-stream", stalling.Url("/a.mp3"), TMediaFailure::Lost},
+        {"server that sends noise", garbage.Url("/a.mp3"), TMediaFailure::Unsupported},
+        {"local file of noise", dir / "junk.mp3", TMediaFailure::Unsupported},
+        {"missing local file", dir / "missing.mp3", TMediaFailure::NotFound},
+        {"malformed address", "http://[::1/x.mp3", TMediaFailure::Other},
+        {"control characters", "\x01\x02\x7f.mp3", TMediaFailure::NotFound},
+        {"file descriptor scheme", "fd://0", TMediaFailure::Unsupported},
+        {"device scheme", "av://lavfi:sine", TMediaFailure::Unsupported},
+        {"edit list scheme", "edl://" + dir / "long.mp3", TMediaFailure::Unsupported},
     };
     for (const auto &c : cases) {
         QElapsedTimer clock;
@@ -251,7 +269,10 @@ TEST_F(WMPlayerE2E, BadAddressesAndBadServersFailWithoutHanging)
         host.PlayCurURL();
         EXPECT_TRUE(host.WaitFor(psFailed, (NetworkTimeout + 6) * 1000)) << c.Name << ": " << Show(host.Codes);
         EXPECT_FALSE(host.Saw(psMediaEnded)) << c.Name;
-        std::printf("  %-32s 99 after %5lld ms\n", c.Name.c_str(), static_cast<long long>(clock.elapsed()));
+        const TWMPlayer &player = *host.WMPlayer();
+        EXPECT_STREQ(NameOf(player.FailReason), NameOf(c.Reason)) << c.Name << ": " << player.FailDetail;
+        std::printf("  %-32s 99 after %5lld ms, %s (%s)\n", c.Name.c_str(), static_cast<long long>(clock.elapsed()),
+                    NameOf(player.FailReason), player.FailDetail.c_str());
     }
 }
 

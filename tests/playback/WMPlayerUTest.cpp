@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -162,6 +163,35 @@ TEST(FileTitleOf, TextAfterTheLastSeparatorWithoutExtension)
     EXPECT_EQ(FileTitleOf("noext"), "noext");
     EXPECT_EQ(FileTitleOf("/a.b/c"), "c");
     EXPECT_EQ(FileTitleOf(""), "");
+}
+
+// The level a listener hears for a volume: the engine's own volume is
+// cubic, so its amplitude is (engine volume / 100)^3.
+double HeardDecibels(int volume)
+{
+    return 60 * std::log10(EngineVolume(volume) / 100);
+}
+
+TEST(EngineVolume, EachHalvingOfTheScaleHalvesTheLoudness)
+{
+    struct TCase {
+        int Volume;
+        double Decibels; // half as loud is about 10 dB down
+    };
+    const TCase cases[] = {{100, 0}, {50, -10}, {25, -20}, {12, -30.6}, {6, -40.6}};
+    for (const auto &c : cases)
+        EXPECT_NEAR(HeardDecibels(c.Volume), c.Decibels, 0.5) << c.Volume;
+}
+
+TEST(EngineVolume, RunsFromSilenceToFullWithoutSteps)
+{
+    EXPECT_EQ(EngineVolume(0), 0);
+    EXPECT_EQ(EngineVolume(-5), 0);
+    EXPECT_EQ(EngineVolume(130), 100) << "never louder than the clip itself";
+    EXPECT_GT(HeardDecibels(15), -30) << "15 % is still plainly audible";
+    EXPECT_LT(HeardDecibels(1), -60) << "1 % is nearly silent";
+    for (int v = 1; v <= 100; ++v)
+        EXPECT_GT(EngineVolume(v), EngineVolume(v - 1)) << "each step is louder: " << v;
 }
 
 } // namespace
