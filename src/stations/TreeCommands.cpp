@@ -120,9 +120,16 @@ void TTreeCommands::SetPlaying(QTreeWidgetItem *item)
         playing_->setData(0, Qt::ForegroundRole, playingColor_);
 }
 
+void TTreeCommands::NodesChanging()
+{
+    if (merge_.Running)
+        merge_.Disturbed = true;
+}
+
 void TTreeCommands::ForgetNodesIn(QTreeWidgetItem *item)
 {
-    for (QTreeWidgetItem **held : {&playing_, &copied_, &found_})
+    NodesChanging();
+    for (QTreeWidgetItem **held : {&playing_, &copied_, &found_, &merge_.Source, &merge_.Target})
         if (IsInSubtree(*held, item))
             *held = nullptr;
 }
@@ -136,7 +143,8 @@ void TTreeCommands::DeleteForgetting(QTreeWidgetItem *item)
 
 int TTreeCommands::ReloadTree(int rootIndex, int nodeIndex)
 {
-    playing_ = copied_ = found_ = nullptr;
+    NodesChanging();
+    playing_ = copied_ = found_ = merge_.Source = merge_.Target = nullptr;
     cutMark_ = false;
     TRadioTreeNode *playing = nullptr;
     const int count = files_.ReloadTree(rootIndex, nodeIndex, &playing);
@@ -379,26 +387,54 @@ QTreeWidgetItem *TTreeCommands::Paste(QTreeWidgetItem *target)
     return copy;
 }
 
+namespace {
+
+bool CanMerge(QTreeWidgetItem *source, QTreeWidgetItem *target)
+{
+    return source && target && !IsInSubtree(target, source) && !TRadioTreeView::IsStation(target) &&
+           !IsClosedNode(target);
+}
+
+} // namespace
+
 bool TTreeCommands::Merge(QTreeWidgetItem *target, const std::function<bool()> &cancelled)
 {
     QTreeWidgetItem *source = copied_;
-    if (!source || !target || IsInSubtree(target, source) || TRadioTreeView::IsStation(target) ||
-        IsClosedNode(target))
+    if (merge_.Running || !CanMerge(source, target))
         return false;
     files_.LoadGroup(source);
     files_.LoadGroup(target);
+    merge_ = {source, target, true, false};
+    TMergeEnd end;
+    do {
+        merge_.Disturbed = false;
+        end = MergeWalk(cancelled);
+    } while (end == meDisturbed && merge_.Source == copied_ && CanMerge(merge_.Source, merge_.Target));
+    const bool sourceKept = merge_.Source && merge_.Source == copied_;
+    merge_ = {};
+    if (sourceKept) {
+        if (cutMark_ && end == meDone) {
+            if (IsRemovable(source))
+                DeleteForgetting(source);
+            copied_ = nullptr;
+        }
+        cutMark_ = false;
+    }
+    MarkChanged();
+    return end == meDone;
+}
+
+TTreeCommands::TMergeEnd TTreeCommands::MergeWalk(const std::function<bool()> &cancelled)
+{
     // The walk is fixed before it starts: nodes merged into the source's own
     // subtree (when the target holds the source) are not walked again.
-    std::vector<std::pair<QTreeWidgetItem *, QTreeWidgetItem *>> merged{{source, target}};
-    bool stopped = false;
-    for (QTreeWidgetItem *node : Descendants(source)) {
-        if (cancelled && cancelled()) {
-            stopped = true;
-            break;
-        }
-        // Cancelling runs events; a command may have removed the nodes.
-        if (copied_ != source || !target->treeWidget())
-            return false;
+    std::vector<std::pair<QTreeWidgetItem *, QTreeWidgetItem *>> merged{{merge_.Source, merge_.Target}};
+    for (QTreeWidgetItem *node : Descendants(merge_.Source)) {
+        if (cancelled && cancelled())
+            return meCancelled;
+        // Events ran: nodes of this walk may be gone or elsewhere.
+        if (merge_.Disturbed)
+            return meDisturbed;
         auto it = std::find_if(merged.begin(), merged.end(), [&](const auto &m) { return m.first == node->parent(); });
         QTreeWidgetItem *into = it->second;
         const TRadioTreeNode *n = TRadioTreeView::Node(node);
@@ -409,14 +445,7 @@ bool TTreeCommands::Merge(QTreeWidgetItem *target, const std::function<bool()> &
         }
         merged.emplace_back(node, same);
     }
-    if (cutMark_ && !stopped) {
-        if (IsRemovable(source))
-            DeleteForgetting(source);
-        copied_ = nullptr;
-    }
-    cutMark_ = false;
-    MarkChanged();
-    return true;
+    return meDone;
 }
 
 bool TTreeCommands::CanMove(QTreeWidgetItem *dragged, QTreeWidgetItem *target) const
@@ -436,6 +465,7 @@ bool TTreeCommands::MoveNode(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
 {
     if (!CanMove(dragged, target))
         return false;
+    NodesChanging();
     if (!dragged->parent()) {
         tree_.takeTopLevelItem(tree_.indexOfTopLevelItem(dragged));
         tree_.insertTopLevelItem(target ? tree_.indexOfTopLevelItem(target) : tree_.topLevelItemCount(), dragged);

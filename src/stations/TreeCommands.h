@@ -73,7 +73,11 @@ public:
     // The copied node to `target`; a cut node is then removed. The new node.
     QTreeWidgetItem *Paste(QTreeWidgetItem *target);
     // Merges the copied node's content into `target`, reusing children with
-    // the same caption and number. `cancelled` is asked before each node.
+    // the same caption and number. `cancelled` is asked before each node and
+    // may run events: when a command then removes or moves nodes, the walk
+    // starts again while the copied node and the target are still there, and
+    // stops otherwise. True when the walk ran to its end; a merge asked for
+    // while one runs is refused.
     bool Merge(QTreeWidgetItem *target, const std::function<bool()> &cancelled = {});
     // Whether a drag of `dragged` may end on `target` (nullptr: empty area).
     bool CanMove(QTreeWidgetItem *dragged, QTreeWidgetItem *target) const;
@@ -129,6 +133,10 @@ public:
     void MarkChanged();
 
 private:
+    enum TMergeEnd { meDone, meCancelled, meDisturbed };
+    TMergeEnd MergeWalk(const std::function<bool()> &cancelled);
+    // Every removal, move and reload passes here before it happens.
+    void NodesChanging();
     void SetPlaying(QTreeWidgetItem *item);
     void ForgetNodesIn(QTreeWidgetItem *item);
     void DeleteForgetting(QTreeWidgetItem *item);
@@ -145,6 +153,12 @@ private:
     QTreeWidgetItem *copied_ = nullptr;
     QTreeWidgetItem *found_ = nullptr;
     bool cutMark_ = false;
+    // The merge under way: its two ends are forgotten when removed, and any
+    // change of the tree's shape marks its walk disturbed.
+    struct TMergeWatch {
+        QTreeWidgetItem *Source = nullptr, *Target = nullptr;
+        bool Running = false, Disturbed = false;
+    } merge_;
     QColor playingColor_{0, 174, 239};
     unsigned generation_ = 1; // bumped by every change the station menus mirror
 };

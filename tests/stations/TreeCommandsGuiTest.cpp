@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -300,6 +301,59 @@ TEST_F(TreeCommands, ShortcutsActFromTheStartWithTheStatesOfTheMoment)
                     << key.toStdString() << ": " << taken[key].toStdString() << " and "
                     << action->objectName().toStdString();
         }
+    }
+}
+
+TEST_F(TreeCommands, MergeSurvivesCommandsThatRemoveNodesWhileItWaits)
+{
+    // Mine (M1, Sub { S1 }) is merged into a new group Dest; while the merge
+    // lets events run before its `when`-th node, a command removes a node.
+    TTreeCommands &c = list_->Commands();
+    auto topLevel = [&](const char *caption) -> QTreeWidgetItem * {
+        for (int i = 0; i < list_->Tree()->topLevelItemCount(); ++i)
+            if (list_->Tree()->topLevelItem(i)->text(0) == caption)
+                return list_->Tree()->topLevelItem(i);
+        return nullptr;
+    };
+    // A group's content as "M1 Sub{S1}".
+    std::function<std::string(QTreeWidgetItem *)> shape = [&](QTreeWidgetItem *item) -> std::string {
+        if (!item)
+            return "-";
+        std::string text;
+        for (int i = 0; i < item->childCount(); ++i) {
+            QTreeWidgetItem *child = item->child(i);
+            text += (i ? " " : "") + child->text(0).toStdString();
+            if (child->childCount() > 0)
+                text += "{" + shape(child) + "}";
+        }
+        return text;
+    };
+    const struct {
+        const char *removed;
+        int when;
+        std::function<QTreeWidgetItem *()> node;
+        bool finished;
+        const char *dest, *mine; // "-": gone
+    } cases[] = {
+        {"a source node not walked yet", 1, [&] { return topLevel("Mine")->child(1); }, true, "M1", "-"},
+        {"a node the merge made, before its child", 3, [&] { return topLevel("Dest")->child(1); }, true,
+         "M1 Sub{S1}", "-"},
+        {"the target", 2, [&] { return topLevel("Dest"); }, false, "-", "M1 Sub{S1}"},
+        {"the source", 2, [&] { return topLevel("Mine"); }, false, "M1", "-"},
+    };
+    for (const auto &k : cases) {
+        Reload();
+        c.AddGroup("Dest");
+        c.Cut(topLevel("Mine"));
+        int asked = 0;
+        const bool finished = c.Merge(topLevel("Dest"), [&] {
+            if (++asked == k.when)
+                c.Delete(k.node());
+            return false;
+        });
+        EXPECT_EQ(finished, k.finished) << k.removed;
+        EXPECT_EQ(shape(topLevel("Dest")), k.dest) << k.removed;
+        EXPECT_EQ(shape(topLevel("Mine")), k.mine) << k.removed << ": a cut source goes only when done";
     }
 }
 
