@@ -356,16 +356,13 @@ void TfrmMain::LoadSettings()
     nAlwaysOnTop->setChecked(settings_.AlwaysOnTop);
     THints::SetEnabled(settings_.ShowHint);
     ApplyFace();
-    const QList<QRect> screens = AvailableScreenAreas();
-    move(FitOnScreens(QRect(QPoint(settings_.MainLeft, settings_.MainTop), size()), screens).topLeft());
     SetTrayAnimation(settings_.EnabledAnimate);
     SetTrayIconVisible(settings_.TrayIconVisible);
 
     TfrmPlayList &list = *frmPlayList_;
     if (skinLoaded_)
         list.ApplySkin();
-    list.setGeometry(FitOnScreens(QRect(settings_.ListLeft, settings_.ListTop, settings_.ListWidth, settings_.ListHeight),
-                                  screens));
+    PlaceOnScreens();
     list.SetClickMode(settings_.ClickMode);
     // A language without station data yet is fetched by the data update.
     list.ReloadTree(settings_.RootNodeIndex, settings_.SelectNodeIndex);
@@ -455,6 +452,24 @@ void TfrmMain::ApplyFace()
     PlaceProgressThumb(video.ProgressFraction());
     UpdateTrayIcon();
     update();
+}
+
+void TfrmMain::PlaceOnScreens()
+{
+    const QList<QRect> screens = AvailableScreenAreas();
+    const QRect mainPlace(QPoint(settings_.MainLeft, settings_.MainTop), size());
+    QRect listPlace(settings_.ListLeft, settings_.ListTop, settings_.ListWidth, settings_.ListHeight);
+    // A list window beside the main window comes back on screen with it.
+    constexpr int Beside = 8;
+    if (mainPlace.adjusted(-Beside, -Beside, Beside, Beside).intersects(listPlace)) {
+        const QRect both = mainPlace.united(listPlace);
+        listPlace.translate(FitOnScreens(both, screens).topLeft() - both.topLeft());
+        move(mainPlace.topLeft() + (listPlace.topLeft() - QPoint(settings_.ListLeft, settings_.ListTop)));
+    } else {
+        move(mainPlace.topLeft());
+    }
+    move(FitOnScreens(geometry(), screens).topLeft());
+    frmPlayList_->setGeometry(FitOnScreens(listPlace, screens));
 }
 
 bool TfrmMain::LoadStartSkin(const std::string &name)

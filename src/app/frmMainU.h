@@ -154,6 +154,8 @@ private:
     void CreateUserIniFromShipped();
     // The chosen skin, else the default skin, else the built-in face.
     bool LoadStartSkin(const std::string &name);
+    // The saved places of both windows, brought onto the screens there are.
+    void PlaceOnScreens();
     void CreateDisplays();
     void CreateMenu();
     void CreateTray();

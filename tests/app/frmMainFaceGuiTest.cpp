@@ -403,6 +403,15 @@ TEST_F(MainFace, SavedPlacesOffEveryScreenComeBackOnScreen)
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(w->geometry())) << w->x() << "," << w->y();
     EXPECT_TRUE(screen.intersects(w->PlayListWindow()->geometry()));
+    w->close();
+
+    // The list window docked beside it comes back with it, still beside it.
+    auto docked = Open("[frmMain]\r\nLeft=5000\r\nTop=100\r\n");
+    const QRect main = docked->geometry(), list = docked->PlayListWindow()->geometry();
+    EXPECT_TRUE(screen.contains(main.topLeft()));
+    EXPECT_TRUE(screen.contains(list.topLeft()));
+    EXPECT_FALSE(main.intersects(list));
+    EXPECT_EQ(list.left(), main.right() + 1);
 }
 
 TEST_F(MainFace, ClosingToTheTrayWithoutATrayMinimisesAndTheListComesBackWithTheWindow)
