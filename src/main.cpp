@@ -36,5 +36,7 @@ int main(int argc, char **argv)
     QObject::connect(&termination, &TerminationSignals::TerminationRequested, &frmMain, &QWidget::close);
     if (frmMain.ShowAtStart())
         frmMain.show();
+    else
+        frmMain.nHideClick(); // to the tray, or minimised on a desktop without one
     return app.exec();
 }
