@@ -13,6 +13,9 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -58,6 +61,25 @@ std::string FileNamePart(const std::string &path)
 {
     const auto slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The window's own texts, translatable in its section of the language file.
+std::string WindowText(const char *key, const char *english)
+{
+    return TLanguageSection(LanguageFileName(CurLng()), "frmOrvaneVideo").Text(key).value_or(english);
+}
+
+std::string FailureText(TMediaFailure reason)
+{
+    switch (reason) {
+    case TMediaFailure::Refused: return WindowText("FailRefused", "connection refused");
+    case TMediaFailure::NotFound: return WindowText("FailNotFound", "not found");
+    case TMediaFailure::TimedOut: return WindowText("FailTimedOut", "timed out");
+    case TMediaFailure::Unsupported: return WindowText("FailUnsupported", "unsupported format");
+    case TMediaFailure::Lost: return WindowText("FailLost", "connection lost");
+    case TMediaFailure::NoEngine: return WindowText("FailNoEngine", "the media engine could not start");
+    default: return WindowText("FailOther", "could not be played");
+    }
 }
 
 } // namespace
@@ -128,6 +150,8 @@ TfrmOrvaneVideo::TfrmOrvaneVideo(TPlayDisplay &display) : QWidget(nullptr), disp
     tmrCheck->setInterval(1000);
     connect(tmrCheck, &QTimer::timeout, this, &TfrmOrvaneVideo::tmrCheckTimer);
 
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus); // keys leave full screen
     AddTranslatedWindow(this);
 }
 
@@ -138,8 +162,6 @@ TfrmOrvaneVideo::~TfrmOrvaneVideo()
 }
 
 // --- The current item ---------------------------------------------------------
-
-char TfrmOrvaneVideo::StationKind() const { return rblData.VFormat.empty() ? '0' : rblData.VFormat[0]; }
 
 bool TfrmOrvaneVideo::LoadStation(int id)
 {
@@ -152,9 +174,11 @@ bool TfrmOrvaneVideo::LoadStation(int id)
         }
         addresses_ = TRadioTable::SplitAddresses(rblData.VStreamURL);
         addressIndex_ = 0;
-        CurKind = StationKind();
+        itemKind_ = rblData.VFormat.empty() ? '0' : rblData.VFormat[0];
+        CurKind = itemKind_;
         return !addresses_.empty();
-    } catch (...) {
+    } catch (const std::exception &e) {
+        LogException("TfrmVideo.LoadStation", e);
         return false;
     }
 }
@@ -176,7 +200,7 @@ std::string TfrmOrvaneVideo::GetUserUrl() const
 void TfrmOrvaneVideo::SetUserUrl(const std::string &value)
 {
     const TUserUrl url = DecodeCurUserUrl(value);
-    CurKind = url.Kind;
+    CurKind = itemKind_ = url.Kind;
     addresses_.clear();
     if (!url.Address.empty())
         addresses_.push_back(url.Address);
@@ -196,6 +220,7 @@ std::string TfrmOrvaneVideo::CurrentTitle() const
 void TfrmOrvaneVideo::PlayById(int id)
 {
     stoppedByUser_ = false;
+    musicFailStart_.clear();
     retryCount_ = 0;
     hasPlayed_ = false;
     if (LoadStation(id)) {
@@ -205,6 +230,12 @@ void TfrmOrvaneVideo::PlayById(int id)
 }
 
 void TfrmOrvaneVideo::PlayMusicEntry()
+{
+    musicFailStart_.clear();
+    OpenMusicEntry();
+}
+
+void TfrmOrvaneVideo::OpenMusicEntry()
 {
     const std::string path = list_ ? list_->CurrentMusicPath() : std::string();
     std::error_code ec;
@@ -226,7 +257,7 @@ void TfrmOrvaneVideo::PlayText(const std::string &text)
     rblData.ClearFields();
     addressIndex_ = 0;
     addresses_ = Lines(text);
-    CurKind = '0';
+    CurKind = itemKind_ = '0';
     PlayCurURL();
 }
 
@@ -234,11 +265,14 @@ void TfrmOrvaneVideo::PlayAddress(const std::string &addresses, const std::strin
 {
     curPlayId_ = 0;
     stoppedByUser_ = false;
+    retryCount_ = 0;
+    hasPlayed_ = false;
+    musicFailStart_.clear();
     rblData.ClearFields();
     rblData.VRadioName = title;
     addressIndex_ = 0;
     addresses_ = Lines(addresses);
-    CurKind = kind;
+    CurKind = itemKind_ = kind;
     PlayCurURL();
 }
 
@@ -251,7 +285,9 @@ void TfrmOrvaneVideo::Play()
     } else if (curPlayId_ < 0) {
         PlayMusicEntry();
     } else {
+        hasPlayed_ = false;
         addressIndex_ = 0;
+        CurKind = itemKind_;
         PlayCurURL();
     }
 }
@@ -278,6 +314,7 @@ void TfrmOrvaneVideo::StopPlaying()
     stoppedByUser_ = true;
     retryCountdown_ = 0;
     hasPlayed_ = false;
+    musicFailStart_.clear();
     tmrCheck->stop();
     if (TPlayer *player = Player())
         player->Stop();
@@ -290,6 +327,7 @@ void TfrmOrvaneVideo::PlayNext(int flag)
 {
     if (!list_)
         return;
+    musicFailStart_.clear();
     const int id = list_->NextItem(flag);
     if (id > 0)
         PlayById(id);
@@ -301,6 +339,7 @@ void TfrmOrvaneVideo::PlayPrevious()
 {
     if (!list_)
         return;
+    musicFailStart_.clear();
     const int id = list_->PrevItem();
     if (id > 0)
         PlayById(id);
@@ -386,8 +425,9 @@ void TfrmOrvaneVideo::PlaySound(const std::string &name, bool looped)
         return;
     try {
         looped ? wave_->PlayFileLooped(file) : wave_->PlayFile(file);
-    } catch (...) {
+    } catch (const std::exception &e) {
         // A sound that cannot play is no reason to disturb playback.
+        LogException("TfrmVideo.PlaySound", e);
     }
 }
 
@@ -405,6 +445,7 @@ void TfrmOrvaneVideo::BeginOpen()
 {
     tmrCheck->stop();
     retryCountdown_ = 0;
+    ++openSerial_;
     startTime_ = TimeOfDayNow();
     display_.SetTrayActive(false, 0);
     display_.SetSpeedText("");
@@ -417,7 +458,22 @@ void TfrmOrvaneVideo::BeginOpen()
     ShowNameOfAddress();
 }
 
-void TfrmOrvaneVideo::PlayerNotReady() { StateChange(Player(), psFailed); }
+void TfrmOrvaneVideo::PlayerNotReady()
+{
+    // Reported later, as a control reports its own failures: failing over
+    // from here would recurse when the next address fails the same way.
+    const TMediaFailure reason = Player() ? TMediaFailure::NoEngine : TMediaFailure::Unsupported;
+    const int serial = openSerial_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial, reason] {
+            if (serial != openSerial_)
+                return; // something else was opened meanwhile
+            Failed(reason, std::string());
+            Q_EMIT StateCodeHandled(psFailed);
+        },
+        Qt::QueuedConnection);
+}
 
 void TfrmOrvaneVideo::ApplySound(TPlayer &player)
 {
@@ -433,7 +489,7 @@ void TfrmOrvaneVideo::OpenFailed(const std::exception &e) { LogException("TfrmVi
 
 // --- State codes --------------------------------------------------------------------------
 
-void TfrmOrvaneVideo::StateChange(TPlayer *, int newState)
+void TfrmOrvaneVideo::StateChange(TPlayer *sender, int newState)
 {
     switch (newState) {
     case psWaiting:
@@ -468,6 +524,7 @@ void TfrmOrvaneVideo::StateChange(TPlayer *, int newState)
         break;
     case psPlaying: {
         hasPlayed_ = true;
+        musicFailStart_.clear();
         ShowPlaying();
         const int info = display_.InfoBarCountdown();
         if (info >= 3 && info <= 59)
@@ -486,10 +543,12 @@ void TfrmOrvaneVideo::StateChange(TPlayer *, int newState)
         ShowVideo();
         break;
     case psStopped:
-    case psFailed:
         ShowStopped();
         if (!stoppedByUser_)
             FailOver();
+        break;
+    case psFailed:
+        Failed(sender ? sender->FailReason : TMediaFailure::Other, sender ? sender->FailDetail : std::string());
         break;
     default:
         break;
@@ -513,13 +572,15 @@ void TfrmOrvaneVideo::ShowPlaying()
         display_.SetTrayActive(true, 100);
         display_.ShowPlayState(1);
         display_.SetMemoryTrimCountdown(1);
-    } catch (...) {
+    } catch (const std::exception &e) {
+        LogException("TfrmVideo.ShowPlaying", e);
     }
 }
 
 void TfrmOrvaneVideo::ShowStopped()
 {
     display_.SetStateText(Msg(35));
+    display_.SetSpeedText(""); // nothing arrives any more
     display_.SetTrayActive(false, 0);
     display_.ShowPlayState(3);
     display_.SetElapsedText("00:00:00");
@@ -581,7 +642,8 @@ void TfrmOrvaneVideo::UpdateStatistics()
         }
         if (changed)
             SaveUserRecord();
-    } catch (...) {
+    } catch (const std::exception &e) {
+        LogException("TfrmVideo.UpdateStatistics", e);
     }
 }
 
@@ -598,33 +660,72 @@ void TfrmOrvaneVideo::SaveUserRecord()
         table.VStreamURL = rblData.VStreamURL;
         table.SaveById(curPlayId_);
         table.Close();
-    } catch (...) {
+    } catch (const std::exception &e) {
+        LogException("TfrmVideo.SaveUserRecord", e);
     }
 }
 
+void TfrmOrvaneVideo::Failed(TMediaFailure reason, const std::string &detail)
+{
+    ShowStopped();
+    ShowFailure(FailureText(reason), detail);
+    if (!stoppedByUser_)
+        FailOver();
+}
+
+void TfrmOrvaneVideo::ShowFailure(const std::string &why, const std::string &detail)
+{
+    display_.SetStateText(Msg(35) + ": " + why);
+    std::string line = "Playing stopped, " + why + ": " + CurrentAddress();
+    if (!detail.empty())
+        line += " (" + detail + ")";
+    WriteLog(line, false);
+}
+
+// Every stream that played, however it was chosen, reconnects by the same
+// rules; a station's own addresses are tried in turn first.
 void TfrmOrvaneVideo::FailOver()
 {
     if (curPlayId_ < 0) {
-        PlayNext(-1);
+        NextMusicAfterFailure();
         return;
     }
-    if (curPlayId_ == 0)
-        return;
+    PlaySound("error.wav", false);
     if (addressIndex_ + 1 < static_cast<int>(addresses_.size())) {
         ++addressIndex_;
-        PlaySound("error.wav", false);
-        CurKind = StationKind();
+        CurKind = itemKind_;
         PlayCurURL();
         return;
     }
     addressIndex_ = 0;
-    PlaySound("error.wav", false);
-    if (!IsSystemStationId(curPlayId_) && rblData.VValidity != "1") {
-        rblData.VValidity = "1";
-        SaveUserRecord();
-    }
+    MarkStationFailed();
     if (hasPlayed_ && reconnect_ && (retryLimit_ <= 0 || retryCount_ < retryLimit_))
         retryCountdown_ = retryDelay_;
+}
+
+void TfrmOrvaneVideo::MarkStationFailed()
+{
+    if (curPlayId_ <= 0 || IsSystemStationId(curPlayId_) || rblData.VValidity == "1")
+        return;
+    rblData.VValidity = "1";
+    SaveUserRecord();
+}
+
+void TfrmOrvaneVideo::NextMusicAfterFailure()
+{
+    if (!list_)
+        return;
+    if (musicFailStart_.empty())
+        musicFailStart_ = list_->CurrentMusicPath();
+    const int id = list_->NextItem(-1);
+    if (id < 0 && list_->CurrentMusicPath() != musicFailStart_) {
+        OpenMusicEntry();
+    } else if (id < 0) {
+        musicFailStart_.clear();
+        ShowFailure(WindowText("FailMusicList", "no entry of the music list could be played"), std::string());
+    } else if (id > 0) {
+        PlayById(id);
+    }
 }
 
 // --- The check timer ------------------------------------------------------------------------
@@ -649,7 +750,7 @@ void TfrmOrvaneVideo::tmrCheckTimer()
     if (retryCountdown_ > 0 && !stoppedByUser_) {
         if (--retryCountdown_ == 0) {
             addressIndex_ = 0;
-            CurKind = StationKind();
+            CurKind = itemKind_;
             PlayCurURL();
             ++retryCount_;
         }
@@ -704,7 +805,8 @@ void TfrmOrvaneVideo::ShowVideo()
                 player->hide();
             hide();
         }
-    } catch (...) {
+    } catch (const std::exception &e) {
+        LogException("TfrmVideo.ShowVideo", e);
     }
 }
 
@@ -715,6 +817,44 @@ void TfrmOrvaneVideo::SetFullScreen(bool on)
     fullScreenWanted_ = on;
     if (TPlayer *player = Player())
         player->SetFullScreen(on);
+    if (on && isVisible()) {
+        // The keys that leave full screen must reach this window.
+        activateWindow();
+        setFocus();
+    }
+}
+
+bool TfrmOrvaneVideo::InFullScreen() const { return Player() && Player()->FullScreen(); }
+
+// Any key leaves full screen, as a double click does.
+void TfrmOrvaneVideo::keyPressEvent(QKeyEvent *event)
+{
+    if (InFullScreen()) {
+        SetFullScreen(false);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TfrmOrvaneVideo::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    SetFullScreen(!InFullScreen());
+}
+
+void TfrmOrvaneVideo::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls() || event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void TfrmOrvaneVideo::dropEvent(QDropEvent *event)
+{
+    event->acceptProposedAction();
+    display_.DropItem(*event->mimeData());
 }
 
 void TfrmOrvaneVideo::ZoomToClip(int n)
@@ -767,7 +907,7 @@ bool TfrmOrvaneVideo::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == slblTitle) {
         if (event->type() == QEvent::MouseButtonDblClick) {
-            SetFullScreen(true);
+            SetFullScreen(!InFullScreen());
             return true;
         }
         if (event->type() == QEvent::MouseButtonPress &&

@@ -20,6 +20,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QTimer;
 class TWaveOut;
 
@@ -42,6 +43,9 @@ public:
     virtual int InfoBarCountdown() const = 0;
     virtual void SetInfoBarCountdown(int ticks) = 0;
     virtual void BringToFront() = 0;
+    // Something was dropped on the video window: it means what a drop on the
+    // main window means, so the main window takes it.
+    virtual void DropItem(const QMimeData &data) {}
 };
 
 class TfrmOrvaneVideo : public QWidget, public TPlayerHost {
@@ -117,12 +121,21 @@ protected:
     void OpenFailed(const std::exception &e) override;
 
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool LoadStation(int id);
+    void OpenMusicEntry();
+    void Failed(TMediaFailure reason, const std::string &detail);
+    void ShowFailure(const std::string &why, const std::string &detail);
+    void NextMusicAfterFailure();
+    void MarkStationFailed();
     void tmrCheckTimer();
     void ShowPlaying();
     void ShowStopped();
@@ -137,9 +150,9 @@ private:
     void StopSound();
     void SaveUserRecord();
     void SetFullScreen(bool on);
+    bool InFullScreen() const;
     // Client area of n times the clip's size, below the title panel.
     void ZoomToClip(int n);
-    char StationKind() const;
 
     TPlayDisplay &display_;
     TPlayListSource *list_ = nullptr;
@@ -153,6 +166,11 @@ private:
     std::unique_ptr<TWaveOut> wave_;
 
     int curPlayId_ = 0;
+    char itemKind_ = '0'; // the kind the current item was chosen with, for its retries
+    int openSerial_ = 0;  // counts openings, so a late failure report finds its own
+    // The music entry where a run of failures began: reaching it again ends
+    // the run, as every entry has failed once.
+    std::string musicFailStart_;
     std::vector<std::string> addresses_;
     int addressIndex_ = 0;
     int volume_ = 100;

@@ -1,22 +1,33 @@
 // The video window against a real stream: failover between a station's
-// addresses, rating of user stations, reconnection after a drop, and the
-// user's stop. icecast2 fed by ffmpeg on loopback; the engine plays into its
-// null audio output.
+// addresses, rating of user stations, reconnection after a drop however the
+// stream was started, the user's stop, failures that say why, a music list
+// that fails throughout, and full screen. icecast2 fed by ffmpeg on
+// loopback; the engine plays into its null audio output.
 
 #include "Peers.h"
 #include "TestSupport.h"
 #include "app/GlobalUnit.h"
+#include "app/UserSettings.h"
 #include "app/frmVideoU.h"
 #include "appearance/LanguageU.h"
 #include "platform/WMPControl.h"
+#include "playback/WMPlayerU.h"
 #include "stations/RadioTextDB.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <regex>
 
 namespace {
@@ -37,12 +48,38 @@ public:
     int InfoBarCountdown() const override { return 0; }
     void SetInfoBarCountdown(int) override {}
     void BringToFront() override { ++broughtToFront; }
+    void DropItem(const QMimeData &data) override
+    {
+        for (const QUrl &url : data.urls())
+            dropped.push_back(url.toString().toStdString());
+    }
 
     int Count(const std::string &state) const { return static_cast<int>(std::count(states.begin(), states.end(), state)); }
+    std::string Last() const { return states.empty() ? std::string() : states.back(); }
     std::vector<std::string> states;
     std::string speed, elapsed, title;
     int face = 3;
     int broughtToFront = 0;
+    std::vector<std::string> dropped;
+};
+
+// A music list that goes round its entries, counting the moves.
+class TMusicList : public TPlayListSource {
+public:
+    explicit TMusicList(std::vector<std::string> entries) : entries_(std::move(entries)) {}
+    int NextItem(int) override
+    {
+        ++moves;
+        at_ = (at_ + 1) % entries_.size();
+        return -1;
+    }
+    int PrevItem() override { return 0; }
+    std::string CurrentMusicPath() override { return entries_[at_]; }
+    int moves = 0;
+
+private:
+    std::vector<std::string> entries_;
+    size_t at_ = 0;
 };
 
 class VideoWindowE2E : public ::testing::Test {
@@ -97,6 +134,18 @@ protected:
         return true;
     }
     static std::string DeadAddress() { return "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/dead.mp3"; }
+    // What the program wrote to its logs in this test's folder.
+    std::string Logged() const
+    {
+        std::string text;
+        for (const auto &entry : std::filesystem::directory_iterator(dir_.Path()))
+            if (entry.path().extension() == ".log") {
+                std::ostringstream content;
+                content << std::ifstream(entry.path()).rdbuf();
+                text += content.str();
+            }
+        return text;
+    }
 
     TempDir dir_;
     std::string saved_;
@@ -133,32 +182,73 @@ TEST_F(VideoWindowE2E, DeadFirstAddressFailsOverToTheSecondWhichIsMovedToTheFron
     video.StopPlaying();
 }
 
-TEST_F(VideoWindowE2E, DroppedStationReconnectsWhenTheSourceReturns)
+// How a stream was started: a station, a dropped link, the settings' user address.
+enum class TStart { Station, Address, UserAddress };
+
+struct TReconnectCase {
+    const char *Name;
+    TStart Start;
+    const char *Title; // shown while it plays
+};
+
+class VideoWindowReconnectE2E : public VideoWindowE2E, public ::testing::WithParamInterface<TReconnectCase> {
+protected:
+    void Start(TfrmOrvaneVideo &video, const std::string &url)
+    {
+        switch (GetParam().Start) {
+        case TStart::Station:
+            AddUserStation(100002, "Drop FM", {url});
+            video.PlayById(100002);
+            break;
+        case TStart::Address:
+            video.PlayAddress(url, std::string(), '0');
+            break;
+        case TStart::UserAddress:
+            video.SetUserUrl(EncodeCurUserUrl({'0', url}));
+            video.Play();
+            break;
+        }
+    }
+};
+
+TEST_P(VideoWindowReconnectE2E, DroppedStreamReconnectsWhenTheSourceReturns)
 {
     TIcecastStream radio;
     ASSERT_TRUE(radio.Started());
-    AddUserStation(100002, "Drop FM", {radio.Url()});
-
     TfrmOrvaneVideo video(display_);
     std::string codes;
     QObject::connect(&video, &TfrmOrvaneVideo::StateCodeHandled, [&](int code) {
         codes += std::to_string(code) + " ";
     });
     video.SetReconnect(true, 5, 1);
-    video.PlayById(100002);
+    Start(video, radio.Url());
     ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) == 1; }, 30000));
+    EXPECT_EQ(display_.title, GetParam().Title);
+    // The rate the stream is sent at (128 kbit/s), never a guess from its first packets.
+    ASSERT_TRUE(WaitFor([&] { return !display_.speed.empty(); }, 10000));
+    EXPECT_TRUE(std::regex_match(display_.speed, std::regex("12[0-9] Kbps"))) << display_.speed;
 
     radio.StopSource();
     ASSERT_TRUE(WaitFor([&] { return video.RetryCountdown() > 0 || video.RetryCount() > 0; }, 30000))
-        << "the drop was not noticed";
+        << "the drop was not noticed: " << codes;
+    EXPECT_GT(display_.Count(Msg(35) + ": connection lost"), 0) << display_.Last();
+    EXPECT_EQ(display_.speed, "") << "no rate while nothing arrives";
     ASSERT_TRUE(radio.StartSource());
-    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) >= 2; }, 40000)) << "did not reconnect";
+    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) >= 2; }, 40000)) << "did not reconnect: " << codes;
     EXPECT_GE(video.RetryCount(), 1);
     EXPECT_LE(video.RetryCount(), 5);
     EXPECT_TRUE(video.HasPlayed());
     std::cout << "state codes of the reconnection: " << codes << std::endl;
     video.StopPlaying();
+    EXPECT_EQ(display_.speed, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    HoweverStarted, VideoWindowReconnectE2E,
+    ::testing::Values(TReconnectCase{"Station", TStart::Station, "Drop FM"},
+                      TReconnectCase{"DroppedLink", TStart::Address, "Orvane Test Radio"},
+                      TReconnectCase{"UserAddress", TStart::UserAddress, "Orvane Test Radio"}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 TEST_F(VideoWindowE2E, ReconnectionIsLimitedAndTheUserStopCancelsIt)
 {
@@ -234,4 +324,97 @@ TEST_F(VideoWindowE2E, FailureSoundComesFromTheChineseFolderWhenTheLanguageHasNo
     EXPECT_GT(rec.StopAndPeak(), 3000) << "no error sound reached the sound server";
     EXPECT_GT(display_.Count(Msg(35)), 0); // shown as stopped
     SetCurLng("eng");
+}
+
+TEST_F(VideoWindowE2E, FailureShowsAndLogsWhy)
+{
+    const std::string dead = DeadAddress();
+    TfrmOrvaneVideo video(display_);
+    video.PlayAddress(dead, std::string(), '0');
+    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(35) + ": connection refused") == 1; }, 15000))
+        << display_.Last();
+    const std::string log = Logged();
+    EXPECT_NE(log.find("connection refused: " + dead), std::string::npos) << log;
+    EXPECT_NE(log.find("Connection refused)"), std::string::npos) << "the engine's own words: " << log;
+}
+
+TEST_F(VideoWindowE2E, MusicListWhoseEveryEntryFailsStopsAfterOnePassAndSaysSo)
+{
+    struct TCase {
+        const char *Name;
+        std::vector<std::string> Entries;
+        int EngineTimeout; // a negative time-out keeps the engine from starting
+        const char *Reason;
+    };
+    const TCase cases[] = {
+        {"one entry without a player", {"a.m4a"}, 3, "unsupported format"},
+        {"entries without players", {"a.ra", "b.m4a", "c.pls"}, 3, "unsupported format"},
+        {"engine that cannot start", {"a.mp3", "b.mp3"}, -5, "the media engine could not start"},
+    };
+    const std::string giveUp = Msg(35) + ": no entry of the music list could be played";
+    for (const auto &c : cases) {
+        std::vector<std::string> paths;
+        for (const auto &name : c.Entries) {
+            paths.push_back(dir_ / name);
+            std::ofstream(paths.back()) << "x";
+        }
+        WMPControl::SetDefaultOptions({"null", c.EngineTimeout});
+        TMusicList list(paths);
+        TRecordingDisplay display;
+        TfrmOrvaneVideo video(display);
+        video.SetPlayList(&list);
+        video.PlayMusicEntry();
+        ASSERT_TRUE(WaitFor([&] { return display.Count(giveUp) == 1; }, 10000)) << c.Name << ": " << display.Last();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(); // nothing more is queued
+        EXPECT_EQ(list.moves, static_cast<int>(paths.size())) << c.Name << ": one pass, each entry once";
+        EXPECT_EQ(display.Count(Msg(35) + ": " + c.Reason), static_cast<int>(paths.size())) << c.Name;
+        EXPECT_EQ(display.Last(), giveUp) << c.Name;
+    }
+    WMPControl::SetDefaultOptions({"null", 3});
+    EXPECT_NE(Logged().find("no entry of the music list could be played"), std::string::npos);
+}
+
+TEST_F(VideoWindowE2E, FullScreenVideoIsLeftByAKeyOrADoubleClick)
+{
+    const std::string clip = dir_ / "clip.mkv";
+    RunCommand("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=10 -t 20 -c:v mpeg4 '" +
+               clip + "' 2>&1");
+    ASSERT_TRUE(FileExists(clip));
+    TfrmOrvaneVideo video(display_);
+    video.PlayAddress(clip, "Clip", '0');
+    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) == 1 && video.isVisible(); }, 15000));
+    auto *player = dynamic_cast<TWMPlayer *>(video.Player());
+    ASSERT_TRUE(player && player->Control());
+    QWidget *picture = player->Control(); // where a click on the video lands
+    const auto doubleClick = [&] {
+        QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(20, 20), picture->mapToGlobal(QPointF(20, 20)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(picture, &click);
+    };
+
+    video.findChild<QAction *>("nFullScreen")->trigger();
+    ASSERT_TRUE(video.isFullScreen());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&video, &escape);
+    EXPECT_FALSE(video.isFullScreen()) << "Esc leaves full screen";
+
+    doubleClick();
+    EXPECT_TRUE(video.isFullScreen()) << "a double click on the picture enters full screen";
+    doubleClick();
+    EXPECT_FALSE(video.isFullScreen()) << "and another leaves it";
+    video.StopPlaying();
+}
+
+TEST_F(VideoWindowE2E, DropGoesWhereADropOnTheMainWindowGoes)
+{
+    TfrmOrvaneVideo video(display_);
+    QMimeData data;
+    data.setUrls({QUrl("http://127.0.0.1:8000/live.mp3"), QUrl::fromLocalFile("/tmp/a.mp3")});
+    QDragEnterEvent enter(QPoint(10, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&video, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&video, &drop);
+    EXPECT_EQ(display_.dropped, (std::vector<std::string>{"http://127.0.0.1:8000/live.mp3", "file:///tmp/a.mp3"}));
 }

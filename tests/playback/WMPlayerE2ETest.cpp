@@ -101,11 +101,15 @@ TEST_F(WMPlayerE2E, LiveIcecastStreamPlaysWithBitRateAndIcyTitles)
     EXPECT_LT(player.BitRate(), 160000);
     EXPECT_TRUE(player.CanPause());
 
+    // The stream names itself; what it plays now comes and goes as its ICY title.
+    WMPControl::TMedia &media = player.Control()->currentMedia();
+    EXPECT_EQ(player.ClipTitle, "Orvane Test Radio");
     ASSERT_TRUE(radio.SetTitle("Second Song"));
     EXPECT_TRUE(WaitUntil([&] {
         QCoreApplication::processEvents();
-        return player.Control()->currentMedia().getItemInfo("Title") == "Second Song";
-    }, 10000)) << player.Control()->currentMedia().getItemInfo("Title");
+        return media.getItemInfo("icy-title") == "Second Song";
+    }, 10000)) << media.getItemInfo("icy-title");
+    EXPECT_EQ(media.getItemInfo("Title"), "Orvane Test Radio");
 
     const auto before = host.Codes.size();
     player.Next(); // a single clip: nothing to go to
