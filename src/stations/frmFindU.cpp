@@ -77,13 +77,24 @@ bool TfrmFind::MatchCase() const { return chkMatchCase->isChecked(); }
 bool TfrmFind::Exact() const { return exact_->isChecked(); }
 void TfrmFind::SetText(const std::string &text) { edtInput->setText(QString::fromStdString(text)); }
 
+void TfrmFind::Open()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
 bool TfrmFind::FindNow()
 {
+    const bool typingHere = isActiveWindow();
     const std::string text = Text();
-    if (target_.Find(text, Direction(), MatchCase(), Exact()))
-        return true;
-    ShowInfo(Msg(57) + " \"" + text + "\"", this);
-    return false;
+    const bool found = target_.Find(text, Direction(), MatchCase(), Exact());
+    if (!found)
+        ShowInfo(Msg(57) + " \"" + text + "\"", this);
+    // Selecting the match behind must not take the keys from the dialog.
+    if (typingHere)
+        activateWindow();
+    return found;
 }
 
 void TfrmFind::showEvent(QShowEvent *event)

@@ -32,6 +32,9 @@ public:
     bool Exact() const;
     void SetText(const std::string &text);
 
+    // Shows the dialog in front, as the window that takes the keys.
+    void Open();
+
     // Searches with the dialog's settings; tells the user when nothing is found.
     bool FindNow();
 

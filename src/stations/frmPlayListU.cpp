@@ -139,7 +139,7 @@ void TfrmPlayList::CreateMusicMenu()
     add("nClearAll_LB", "&Clear All", Qt::CTRL | Qt::Key_E, [&list] { list.ClearAll(); });
     // Shown as a separator line; it acts through its shortcut only.
     add("nSelectAll_LB", "-", Qt::CTRL | Qt::Key_A, [&list] { list.SelectAll(); })->setSeparator(true);
-    add("nFind_LB", "&Find...", Qt::CTRL | Qt::Key_F, [this] { FindDialog().show(); });
+    add("nFind_LB", "&Find...", Qt::CTRL | Qt::Key_F, [this] { FindDialog().Open(); });
     add("nFindNext_LB", "Find &Next", Qt::Key_F3, [this] { FindNext(); });
     pmListMenu->addSeparator();
     add("nFileInfomation_LB", "&View File Info...", Qt::ALT | Qt::Key_I, nullptr);
@@ -196,7 +196,7 @@ void TfrmPlayList::CreateMenu()
         });
     });
     m->addSeparator();
-    add(m, "nFind", "&Find...", Qt::CTRL | Qt::Key_F, [this] { FindDialog().show(); });
+    add(m, "nFind", "&Find...", Qt::CTRL | Qt::Key_F, [this] { FindDialog().Open(); });
     add(m, "nFindNext", "Find &Next", Qt::Key_F3, [this] { FindNext(); });
     m->addSeparator();
     add(m, "nSetChannel", "Set C&hannel...", Qt::CTRL | Qt::Key_H, nullptr);
@@ -564,7 +564,7 @@ void TfrmPlayList::RunSlot(int slot)
             commands_->Delete(item);
         break;
     case lsFind:
-        FindDialog().show();
+        FindDialog().Open();
         break;
     case lsClose:
         hide();
@@ -618,7 +618,7 @@ void TfrmPlayList::RunMusicSlot(int slot)
         lstMusic->DeleteSelected();
         break;
     case 4:
-        FindDialog().show();
+        FindDialog().Open();
         break;
     case lsClose:
         hide();

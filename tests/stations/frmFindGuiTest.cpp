@@ -4,6 +4,8 @@
 #include "stations/MyListBox.h"
 #include "stations/RadioTreeViewU.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QRadioButton>
 
 #include <QTreeWidget>
@@ -60,6 +62,35 @@ TEST_F(FindDialog, ClosingForgetsTheFoundNode)
     EXPECT_NE(list_->Commands().Found(), nullptr);
     find.close();
     EXPECT_EQ(list_->Commands().Found(), nullptr);
+}
+
+TEST_F(FindDialog, TheDialogTakesTheKeysWhenOpenedAgainAndKeepsThemAfterAFind)
+{
+    list_->show();
+    auto activate = [](QWidget *window) {
+        window->activateWindow();
+        QApplication::processEvents();
+    };
+    activate(list_.get());
+    list_->Tree()->setFocus();
+    Trigger("nFind");
+    QApplication::processEvents();
+    TfrmFind &find = list_->FindDialog();
+    auto *input = find.findChild<QLineEdit *>("edtInput");
+    EXPECT_EQ(QApplication::focusWidget(), input);
+
+    activate(list_.get()); // back to the tree, then Ctrl+F again
+    list_->Tree()->setFocus();
+    Trigger("nFind");
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &find);
+    EXPECT_EQ(QApplication::focusWidget(), input);
+
+    find.SetText("J");
+    ASSERT_TRUE(find.FindNow());
+    QApplication::processEvents();
+    EXPECT_EQ(SelectedCaption(), "Jazz");
+    EXPECT_EQ(QApplication::activeWindow(), &find);
 }
 
 TEST_F(FindDialog, MusicModeFindsFromTheFocusedEntryAndKeepsThePlayingOne)
