@@ -545,7 +545,7 @@ void TfrmOrvaneVideo::StateChange(TPlayer *sender, int newState)
     case psStopped:
         ShowStopped();
         if (!stoppedByUser_)
-            FailOver();
+            FailOver(false);
         break;
     case psFailed:
         Failed(sender ? sender->FailReason : TMediaFailure::Other, sender ? sender->FailDetail : std::string());
@@ -670,7 +670,7 @@ void TfrmOrvaneVideo::Failed(TMediaFailure reason, const std::string &detail)
     ShowStopped();
     ShowFailure(FailureText(reason), detail);
     if (!stoppedByUser_)
-        FailOver();
+        FailOver(true);
 }
 
 void TfrmOrvaneVideo::ShowFailure(const std::string &why, const std::string &detail)
@@ -683,11 +683,12 @@ void TfrmOrvaneVideo::ShowFailure(const std::string &why, const std::string &det
 }
 
 // Every stream that played, however it was chosen, reconnects by the same
-// rules; a station's own addresses are tried in turn first.
-void TfrmOrvaneVideo::FailOver()
+// rules; a station's own addresses are tried in turn first. Music moves on
+// to the next entry, whether the last one ended or failed.
+void TfrmOrvaneVideo::FailOver(bool failed)
 {
     if (curPlayId_ < 0) {
-        NextMusicAfterFailure();
+        NextMusicEntry(failed);
         return;
     }
     PlaySound("error.wav", false);
@@ -711,14 +712,14 @@ void TfrmOrvaneVideo::MarkStationFailed()
     SaveUserRecord();
 }
 
-void TfrmOrvaneVideo::NextMusicAfterFailure()
+void TfrmOrvaneVideo::NextMusicEntry(bool failed)
 {
     if (!list_)
         return;
-    if (musicFailStart_.empty())
+    if (failed && musicFailStart_.empty())
         musicFailStart_ = list_->CurrentMusicPath();
     const int id = list_->NextItem(-1);
-    if (id < 0 && list_->CurrentMusicPath() != musicFailStart_) {
+    if (id < 0 && (musicFailStart_.empty() || list_->CurrentMusicPath() != musicFailStart_)) {
         OpenMusicEntry();
     } else if (id < 0) {
         musicFailStart_.clear();

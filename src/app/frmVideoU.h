@@ -134,7 +134,7 @@ private:
     void OpenMusicEntry();
     void Failed(TMediaFailure reason, const std::string &detail);
     void ShowFailure(const std::string &why, const std::string &detail);
-    void NextMusicAfterFailure();
+    void NextMusicEntry(bool failed);
     void MarkStationFailed();
     void tmrCheckTimer();
     void ShowPlaying();
@@ -142,7 +142,7 @@ private:
     void ShowSpeed();
     void TakeClipInformation();
     void UpdateStatistics();
-    void FailOver();
+    void FailOver(bool failed);
     void ShowNameOfAddress();
     void ShowLocalClipInformation();
     void ShowVideo();

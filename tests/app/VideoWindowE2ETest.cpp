@@ -375,6 +375,20 @@ TEST_F(VideoWindowE2E, MusicListWhoseEveryEntryFailsStopsAfterOnePassAndSaysSo)
     EXPECT_NE(Logged().find("no entry of the music list could be played"), std::string::npos);
 }
 
+TEST_F(VideoWindowE2E, MusicListWithOnePlayableEntryGoesRoundPastTheOthers)
+{
+    ASSERT_TRUE(MakeToneFile(dir_ / "short.mp3", 1.0));
+    std::ofstream(dir_ / "bad.ra") << "x";
+    TMusicList list({dir_ / "short.mp3", dir_ / "bad.ra"});
+    TfrmOrvaneVideo video(display_);
+    video.SetPlayList(&list);
+    video.PlayMusicEntry();
+    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) == 2; }, 20000)) << display_.Last();
+    EXPECT_EQ(display_.Count(Msg(35) + ": unsupported format"), 1);
+    EXPECT_EQ(display_.Count(Msg(35) + ": no entry of the music list could be played"), 0);
+    video.StopPlaying();
+}
+
 TEST_F(VideoWindowE2E, FullScreenVideoIsLeftByAKeyOrADoubleClick)
 {
     const std::string clip = dir_ / "clip.mkv";
