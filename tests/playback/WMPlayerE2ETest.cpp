@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -167,6 +168,39 @@ TEST_F(WMPlayerE2E, LocalFilePlaysToItsEndWithTagsAndLength)
     ASSERT_TRUE(host.WaitFor(psMediaOpened, 5000)) << Show(host.Codes);
     EXPECT_EQ(host.WMPlayer(), &player) << "same kind, same player";
     EXPECT_EQ(player.ClipTitle, "Untitled Tone");
+    // 44100 stereo 16-bit samples a second, from the moment it plays.
+    ASSERT_TRUE(host.WaitFor(psPlaying, 5000)) << Show(host.Codes);
+    EXPECT_EQ(player.BitRate(), 44100 * 2 * 16);
+}
+
+TEST_F(WMPlayerE2E, VolumeIsHeardOnAScaleOfLoudness)
+{
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.Running());
+    WMPControl::SetDefaultOptions({"pulse", NetworkTimeout});
+    ASSERT_TRUE(MakeToneFile(dir / "long.mp3", 30.0));
+    host.Address = dir / "long.mp3";
+    host.PlayCurURL();
+    ASSERT_TRUE(host.WaitFor(psPlaying, 5000)) << Show(host.Codes);
+    TWMPlayer &player = *host.WMPlayer();
+    const auto peakAt = [&](int volume) {
+        player.SetVolume(volume);
+        PumpEvents(700); // what the server had buffered at the old volume plays out
+        MonitorRecorder rec(pulse);
+        PumpEvents(1000);
+        return rec.StopAndPeak();
+    };
+    const double full = peakAt(100);
+    ASSERT_GT(full, 1000);
+    struct TCase {
+        int Volume;
+        double Decibels; // half as loud is about 10 dB down
+    };
+    for (const TCase c : {TCase{50, -10}, TCase{25, -20}, TCase{15, -27.4}}) {
+        const double heard = 20 * std::log10(peakAt(c.Volume) / full);
+        EXPECT_NEAR(heard, c.Decibels, 1.5) << c.Volume;
+        std::printf("  volume %3d: %6.1f dB\n", c.Volume, heard);
+    }
 }
 
 TEST_F(WMPlayerE2E, HlsPlaylistPlaysThroughWindowsMediaWhenAskedFor)
