@@ -249,6 +249,7 @@ void TfrmOrvaneVideo::OpenMusicEntry()
         return;
     display_.ShowName(FileNameWithoutExt(path), path);
     StopPlaying();
+    NextMusicEntry(true); // passed over like an entry that fails
 }
 
 void TfrmOrvaneVideo::PlayText(const std::string &text)

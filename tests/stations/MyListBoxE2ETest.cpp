@@ -1,6 +1,6 @@
 // The music list driving the real video window: a folder of short tone files
 // is played through in order and around again, the list survives saving and
-// loading, and a missing file shows its name while the next one still plays.
+// loading, and a missing file shows its name while play moves on to the next.
 // The engine plays into its null audio output.
 
 #include "Peers.h"
@@ -34,7 +34,7 @@ public:
     void SetElapsedDigits(const std::string &) override {}
     void ShowName(const std::string &t, const std::string &h) override
     {
-        title = t;
+        titles.push_back(t);
         hint = h;
     }
     void ShowPlayState(int) override {}
@@ -47,7 +47,8 @@ public:
     void BringToFront() override {}
 
     std::vector<std::string> played;
-    std::string title, hint;
+    std::vector<std::string> titles;
+    std::string hint;
 
 private:
     const TMyListBox *&list_;
@@ -122,7 +123,7 @@ TEST_F(MusicListE2E, FolderPlaysThroughInOrderWrapsAroundAndSurvivesAReload)
     video.StopPlaying();
 }
 
-TEST_F(MusicListE2E, MissingFileShowsItsNameAndTheNextPlayGoesOn)
+TEST_F(MusicListE2E, MissingFileShowsItsNameAndPlayMovesOn)
 {
     ASSERT_TRUE(MakeToneFile(dir_ / "music/there.wav", 1));
     const std::string missing = dir_ / "music/gone away.mp3";
@@ -134,14 +135,25 @@ TEST_F(MusicListE2E, MissingFileShowsItsNameAndTheNextPlayGoesOn)
     TfrmOrvaneVideo video(display_);
     video.SetPlayList(&list);
     video.PlayMusicEntry();
-    EXPECT_EQ(display_.title, "gone away");
-    EXPECT_EQ(display_.hint, missing);
-    PumpEvents(300);
-    EXPECT_TRUE(display_.played.empty());
-
-    video.PlayNext(0);
+    ASSERT_FALSE(display_.titles.empty());
+    EXPECT_EQ(display_.titles.front(), "gone away");
     ASSERT_TRUE(WaitFor([&] { return !display_.played.empty(); }, 20000));
     EXPECT_EQ(display_.played.front(), dir_ / "music/there.wav");
     EXPECT_EQ(list.SelectedIndex(), 1);
     video.StopPlaying();
+}
+
+TEST_F(MusicListE2E, NothingButMissingFilesStopsAtOnce)
+{
+    WriteFileBytes(MusicListFileName(), (dir_ / "music/a.mp3") + "\r\n" + (dir_ / "music/b.mp3") + "\r\n");
+    TMyListBox list;
+    shown_ = &list;
+    list.LoadMusicList(1);
+    TfrmOrvaneVideo video(display_);
+    video.SetPlayList(&list);
+    video.PlayMusicEntry();
+    PumpEvents(300);
+    EXPECT_EQ(display_.titles, (std::vector<std::string>{"b"}));
+    EXPECT_TRUE(display_.played.empty());
+    EXPECT_EQ(list.SelectedIndex(), 1);
 }
