@@ -202,9 +202,17 @@ TEST(ShippedLanguages, EnglishFileHoldsTheDefaults)
 {
     const std::string eng = ShippedFolder + "eng.ini";
     EXPECT_EQ(IniFile(eng).ReadString("Info", "Language", ""), "English");
+    // The file spells right what the built-in texts misspell.
+    const std::map<int, std::string> corrected = {
+        {44, "Track Equation Tune"}, {45, "Play Gauge"}, {103, "Save Gauge:"}};
     const TLanguageSection strings(eng, "Strings");
-    for (int key = 1; key <= MessageCount; ++key)
-        EXPECT_EQ(strings.Text(std::to_string(key)).value_or("<missing>"), DefaultMsg(key)) << key;
+    for (int key = 1; key <= MessageCount; ++key) {
+        const auto fixed = corrected.find(key);
+        EXPECT_EQ(strings.Text(std::to_string(key)).value_or("<missing>"),
+                  fixed == corrected.end() ? DefaultMsg(key) : fixed->second)
+            << key;
+    }
+    EXPECT_EQ(TLanguageSection(eng, "frmClose").Text("lblClose").value_or(""), "When you close main panel:");
 }
 
 TEST(ShippedLanguages, ChineseFileTranslatesEveryKeyOfTheEnglishOne)
