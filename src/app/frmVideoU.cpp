@@ -245,11 +245,24 @@ void TfrmOrvaneVideo::OpenMusicEntry()
         PlayText(path);
         return;
     }
-    if (path.empty())
-        return;
+    if (!path.empty())
+        PassOverMissingEntry(path);
+}
+
+// A missing file is passed over like an entry that fails, and reported
+// later like one, so that a list of missing files neither recurses nor goes
+// round for ever.
+void TfrmOrvaneVideo::PassOverMissingEntry(const std::string &path)
+{
     display_.ShowName(FileNameWithoutExt(path), path);
-    StopPlaying();
-    NextMusicEntry(true); // passed over like an entry that fails
+    FreePlayer(); // what played before ends without a report of its own
+    tmrCheck->stop();
+    curPlayId_ = -1;
+    stoppedByUser_ = false;
+    addresses_ = {path};
+    addressIndex_ = 0;
+    ++openSerial_;
+    ReportFailureLater(TMediaFailure::NotFound);
 }
 
 void TfrmOrvaneVideo::PlayText(const std::string &text)
@@ -461,9 +474,13 @@ void TfrmOrvaneVideo::BeginOpen()
 
 void TfrmOrvaneVideo::PlayerNotReady()
 {
-    // Reported later, as a control reports its own failures: failing over
-    // from here would recurse when the next address fails the same way.
-    const TMediaFailure reason = Player() ? TMediaFailure::NoEngine : TMediaFailure::Unsupported;
+    ReportFailureLater(Player() ? TMediaFailure::NoEngine : TMediaFailure::Unsupported);
+}
+
+// Reported later, as a control reports its own failures: failing over from
+// here would recurse when the next address fails the same way.
+void TfrmOrvaneVideo::ReportFailureLater(TMediaFailure reason)
+{
     const int serial = openSerial_;
     QMetaObject::invokeMethod(
         this,

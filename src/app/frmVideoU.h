@@ -132,6 +132,8 @@ protected:
 private:
     bool LoadStation(int id);
     void OpenMusicEntry();
+    void PassOverMissingEntry(const std::string &path);
+    void ReportFailureLater(TMediaFailure reason);
     void Failed(TMediaFailure reason, const std::string &detail);
     void ShowFailure(const std::string &why, const std::string &detail);
     void NextMusicEntry(bool failed);

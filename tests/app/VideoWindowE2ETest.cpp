@@ -350,13 +350,15 @@ TEST_F(VideoWindowE2E, MusicListWhoseEveryEntryFailsStopsAfterOnePassAndSaysSo)
         {"one entry without a player", {"a.m4a"}, 3, "unsupported format"},
         {"entries without players", {"a.ra", "b.m4a", "c.pls"}, 3, "unsupported format"},
         {"engine that cannot start", {"a.mp3", "b.mp3"}, -5, "the media engine could not start"},
+        {"missing files", {"gone.mp3", "lost.wav"}, 3, "not found"},
     };
     const std::string giveUp = Msg(35) + ": no entry of the music list could be played";
     for (const auto &c : cases) {
         std::vector<std::string> paths;
         for (const auto &name : c.Entries) {
             paths.push_back(dir_ / name);
-            std::ofstream(paths.back()) << "x";
+            if (std::string(c.Reason) != "not found")
+                std::ofstream(paths.back()) << "x";
         }
         WMPControl::SetDefaultOptions({"null", c.EngineTimeout});
         TMusicList list(paths);
