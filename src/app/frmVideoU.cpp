@@ -242,6 +242,7 @@ void TfrmOrvaneVideo::OpenMusicEntry()
     // The music list also holds addresses; only a missing file is skipped.
     if (!path.empty() && (IsMusicAddress(path) || std::filesystem::is_regular_file(path, ec))) {
         curPlayId_ = -1;
+        hasPlayed_ = false;
         PlayText(path);
         return;
     }
@@ -541,8 +542,9 @@ void TfrmOrvaneVideo::StateChange(TPlayer *sender, int newState)
         display_.SetTrayActive(false, 0);
         break;
     case psPlaying: {
+        if (!hasPlayed_)
+            playingSince_ = std::chrono::steady_clock::now();
         hasPlayed_ = true;
-        musicFailStart_.clear();
         ShowPlaying();
         const int info = display_.InfoBarCountdown();
         if (info >= 3 && info <= 59)
@@ -706,7 +708,7 @@ void TfrmOrvaneVideo::ShowFailure(const std::string &why, const std::string &det
 void TfrmOrvaneVideo::FailOver(bool failed)
 {
     if (curPlayId_ < 0) {
-        NextMusicEntry(failed);
+        NextMusicEntry(!EntryWasHeard(failed));
         return;
     }
     PlaySound("error.wav", false);
@@ -730,11 +732,21 @@ void TfrmOrvaneVideo::MarkStationFailed()
     SaveUserRecord();
 }
 
+// An entry was heard when it played to its end, or played a while before it
+// failed; one that failed at once (an empty file starts and ends) was not.
+bool TfrmOrvaneVideo::EntryWasHeard(bool failed) const
+{
+    constexpr auto aWhile = std::chrono::seconds(3);
+    return hasPlayed_ && (!failed || std::chrono::steady_clock::now() - playingSince_ >= aWhile);
+}
+
 void TfrmOrvaneVideo::NextMusicEntry(bool failed)
 {
     if (!list_)
         return;
-    if (failed && musicFailStart_.empty())
+    if (!failed)
+        musicFailStart_.clear();
+    else if (musicFailStart_.empty())
         musicFailStart_ = list_->CurrentMusicPath();
     const int id = list_->NextItem(-1);
     if (id < 0 && (musicFailStart_.empty() || list_->CurrentMusicPath() != musicFailStart_)) {

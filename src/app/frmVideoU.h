@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +138,7 @@ private:
     void Failed(TMediaFailure reason, const std::string &detail);
     void ShowFailure(const std::string &why, const std::string &detail);
     void NextMusicEntry(bool failed);
+    bool EntryWasHeard(bool failed) const;
     void MarkStationFailed();
     void tmrCheckTimer();
     void ShowPlaying();
@@ -173,6 +175,7 @@ private:
     // The music entry where a run of failures began: reaching it again ends
     // the run, as every entry has failed once.
     std::string musicFailStart_;
+    std::chrono::steady_clock::time_point playingSince_; // when the current item first played
     std::vector<std::string> addresses_;
     int addressIndex_ = 0;
     int volume_ = 100;

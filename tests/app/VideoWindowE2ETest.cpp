@@ -82,6 +82,15 @@ private:
     size_t at_ = 0;
 };
 
+// A WAV file of 16-bit stereo at 44100 Hz without a single sample.
+std::string WaveHeader()
+{
+    const auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    const auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    return "RIFF" + u32(36) + "WAVEfmt " + u32(16) + u16(1) + u16(2) + u32(44100) + u32(176400) + u16(4) + u16(16) +
+           "data" + u32(0);
+}
+
 class VideoWindowE2E : public ::testing::Test {
 protected:
     void SetUp() override
@@ -190,6 +199,7 @@ struct TReconnectCase {
     TStart Start;
     const char *Title; // shown while it plays
 };
+void PrintTo(const TReconnectCase &c, std::ostream *os) { *os << c.Name; }
 
 class VideoWindowReconnectE2E : public VideoWindowE2E, public ::testing::WithParamInterface<TReconnectCase> {
 protected:
@@ -344,20 +354,23 @@ TEST_F(VideoWindowE2E, MusicListWhoseEveryEntryFailsStopsAfterOnePassAndSaysSo)
         const char *Name;
         std::vector<std::string> Entries;
         int EngineTimeout; // a negative time-out keeps the engine from starting
-        const char *Reason;
+        const char *Reason; // none: the engine's own (they start and end at once)
     };
     const TCase cases[] = {
         {"one entry without a player", {"a.m4a"}, 3, "unsupported format"},
         {"entries without players", {"a.ra", "b.m4a", "c.pls"}, 3, "unsupported format"},
         {"engine that cannot start", {"a.mp3", "b.mp3"}, -5, "the media engine could not start"},
         {"missing files", {"gone.mp3", "lost.wav"}, 3, "not found"},
+        {"files without a sound", {"empty.wav", "void.wav", "none.wav"}, 3, nullptr},
     };
     const std::string giveUp = Msg(35) + ": no entry of the music list could be played";
     for (const auto &c : cases) {
         std::vector<std::string> paths;
         for (const auto &name : c.Entries) {
             paths.push_back(dir_ / name);
-            if (std::string(c.Reason) != "not found")
+            if (!c.Reason)
+                WriteFileBytes(paths.back(), WaveHeader());
+            else if (std::string(c.Reason) != "not found")
                 std::ofstream(paths.back()) << "x";
         }
         WMPControl::SetDefaultOptions({"null", c.EngineTimeout});
@@ -370,7 +383,9 @@ TEST_F(VideoWindowE2E, MusicListWhoseEveryEntryFailsStopsAfterOnePassAndSaysSo)
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents(); // nothing more is queued
         EXPECT_EQ(list.moves, static_cast<int>(paths.size())) << c.Name << ": one pass, each entry once";
-        EXPECT_EQ(display.Count(Msg(35) + ": " + c.Reason), static_cast<int>(paths.size())) << c.Name;
+        if (c.Reason) {
+            EXPECT_EQ(display.Count(Msg(35) + ": " + c.Reason), static_cast<int>(paths.size())) << c.Name;
+        }
         EXPECT_EQ(display.Last(), giveUp) << c.Name;
     }
     WMPControl::SetDefaultOptions({"null", 3});
