@@ -2,9 +2,10 @@
 // The video window: the frame that shows video and the owner of all
 // playback. It holds the one player, the current station's record and
 // addresses, turns the player's state codes into what the main window shows,
-// fails over between a station's addresses, reconnects a station that
-// dropped, rates user stations and plays the notification sounds. Every play
-// command of the program ends in one of its operations.
+// fails over between a station's addresses, reconnects any stream that
+// dropped after it played, says why playing failed, rates user stations and
+// plays the notification sounds. Every play command of the program ends in
+// one of its operations.
 
 #include <QWidget>
 
