@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -47,8 +48,6 @@ bool IsPlayableAddress(const std::string &url)
             return true;
     return false;
 }
-
-bool Contains(const std::string &text, const char *part) { return Lower(text).find(part) != std::string::npos; }
 
 // Files and the local file scheme; everything else comes over a network.
 bool IsNetworkAddress(const std::string &url)
@@ -86,16 +85,30 @@ double EngineVolume(int volume)
     return 100 * std::pow(s, 5.0 / 9.0);
 }
 
+// The words of a message without the addresses in it: an address may hold
+// anything ("...:40427/timeout.mp3").
+std::string WordsOf(const std::string &text)
+{
+    std::string words, word;
+    std::istringstream in(Lower(text));
+    while (in >> word)
+        if (word.find("://") == std::string::npos)
+            words += word + " ";
+    return words;
+}
+
 TMediaFailure FailureOfMessage(const std::string &text)
 {
-    if (Contains(text, "connection refused"))
+    const std::string words = WordsOf(text);
+    const auto has = [&words](const char *part) { return words.find(part) != std::string::npos; };
+    if (has("connection refused"))
         return TMediaFailure::Refused;
-    if (Contains(text, "timed out") || Contains(text, "timeout"))
+    if (has("timed out") || has("timeout"))
         return TMediaFailure::TimedOut;
-    if (Contains(text, "404") || Contains(text, "not found") || Contains(text, "no such file") ||
-        Contains(text, "could not resolve") || Contains(text, "failed to resolve"))
+    if (has("error 404") || has("404 not found") || has("not found") || has("no such file") ||
+        has("could not resolve") || has("failed to resolve"))
         return TMediaFailure::NotFound;
-    if (Contains(text, "failed to recognize file format") || Contains(text, "no audio or video data"))
+    if (has("failed to recognize file format") || has("no audio or video data"))
         return TMediaFailure::Unsupported;
     return TMediaFailure::None;
 }
@@ -119,6 +132,7 @@ struct WMPControl::TEngine {
     // Where the current clip is: between start-file and file-loaded it is
     // loading; after file-loaded it is loaded; it has started once the first
     // audio or video went out.
+    bool Sent = false; // a load went out and the engine has not started it yet
     bool Loading = false;
     bool Loaded = false;
     bool Started = false;
@@ -319,6 +333,7 @@ void WMPControl::HandleEvent(const mpv_event &event)
         ReportPendingError();
         e.ResetClip();
         e.StopRequested = false;
+        e.Sent = false;
         e.Loading = true;
         e.OpenedAt = Clock::now();
         e.Failure = TMediaFailure::None;
@@ -531,6 +546,7 @@ void WMPControl::SetURL(const std::string &url)
     // new address replaces: it must not read as the new clip stopping.
     e_->StopRequested = false;
     e_->Command({"loadfile", url.c_str(), "replace"});
+    e_->Sent = true;
 }
 
 const std::string &WMPControl::uiMode() const { return e_->UiMode; }
@@ -610,7 +626,7 @@ bool WMPControl::TControls::isAvailable(const std::string &name) const
     if (name == "pause")
         return e.Loaded && !e.Paused;
     if (name == "stop")
-        return e.Loading || e.Loaded;
+        return e.Sent || e.Loading || e.Loaded;
     if (name == "next")
         return e.Loaded && e.GetInt("playlist-pos") + 1 < e.GetInt("playlist-count");
     if (name == "previous")
@@ -634,10 +650,19 @@ void WMPControl::TControls::pause() { c_.e_->SetFlag("pause", true); }
 void WMPControl::TControls::stop()
 {
     TEngine &e = *c_.e_;
-    if (!e.Loading && !e.Loaded)
+    if (!e.Sent && !e.Loading && !e.Loaded)
         return;
-    e.StopRequested = true;
     e.Command({"stop"});
+    if (e.Loading || e.Loaded) {
+        e.StopRequested = true; // its end-file reports the stop
+        return;
+    }
+    // A load the engine has not started yet ends without an event of its own.
+    e.Sent = false;
+    WMPControl *control = &c_;
+    QMetaObject::invokeMethod(
+        control, [control] { if (control->OnPlayStateChange) control->OnPlayStateChange(wmppsStopped); },
+        Qt::QueuedConnection);
 }
 
 void WMPControl::TControls::next() { c_.e_->Command({"playlist-next"}); }

@@ -128,6 +128,20 @@ TEST_F(WMPlayerE2E, LiveIcecastStreamPlaysWithBitRateAndIcyTitles)
     EXPECT_FALSE(host.Saw(psFailed));
 }
 
+TEST_F(WMPlayerE2E, StopRightAfterTheAddressStopsItsLoading)
+{
+    if (!HaveProgram("icecast2"))
+        GTEST_SKIP() << "icecast2 is not installed";
+    TIcecastStream radio;
+    ASSERT_TRUE(radio.Started());
+    host.Address = radio.Url();
+    host.PlayCurURL();
+    host.Player()->Stop(); // before the engine has even started the load
+    EXPECT_TRUE(host.WaitFor(psStopped, 5000)) << Show(host.Codes);
+    PumpEvents(2000); // the stream would be playing by now
+    EXPECT_FALSE(host.Saw(psPlaying)) << Show(host.Codes);
+}
+
 TEST_F(WMPlayerE2E, ServerGoingAwayMidStreamFails)
 {
     if (!HaveProgram("icecast2"))

@@ -194,4 +194,24 @@ TEST(EngineVolume, RunsFromSilenceToFullWithoutSteps)
         EXPECT_GT(EngineVolume(v), EngineVolume(v - 1)) << "each step is louder: " << v;
 }
 
+TEST(FailureOfMessage, EngineMessagesNameTheirCauseAndAddressesNameNone)
+{
+    struct TCase {
+        const char *Message;
+        TMediaFailure Reason;
+    };
+    const TCase cases[] = {
+        {"tcp: Connection to tcp://127.0.0.1:1 failed: Connection refused", TMediaFailure::Refused},
+        {"http: HTTP error 404 File not found", TMediaFailure::NotFound},
+        {"Cannot open file '/tmp/none.mp3': No such file or directory", TMediaFailure::NotFound},
+        {"Failed to resolve hostname radio.invalid: Name or service not known", TMediaFailure::NotFound},
+        {"tcp: Connection to tcp://10.0.0.1:80 failed: Connection timed out", TMediaFailure::TimedOut},
+        {"Failed to recognize file format.", TMediaFailure::Unsupported},
+        {"Failed to open http://127.0.0.1:40427/a.mp3.", TMediaFailure::None},
+        {"Failed to open http://host/timeout/not%20found/refused.mp3.", TMediaFailure::None},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FailureOfMessage(c.Message), c.Reason) << c.Message;
+}
+
 } // namespace
