@@ -194,7 +194,9 @@ std::string TfrmOrvaneVideo::GetUserUrl() const
 {
     if (curPlayId_ > 0 || addresses_.empty())
         return {};
-    return EncodeCurUserUrl({CurKind, addresses_.front()});
+    // The kind it was chosen with: "0" is classified again on the next start,
+    // not fixed to the guess of this one.
+    return EncodeCurUserUrl({itemKind_, addresses_.front()});
 }
 
 void TfrmOrvaneVideo::SetUserUrl(const std::string &value)

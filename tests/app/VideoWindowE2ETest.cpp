@@ -245,6 +245,9 @@ TEST_P(VideoWindowReconnectE2E, DroppedStreamReconnectsWhenTheSourceReturns)
     EXPECT_EQ(display_.speed, "") << "no rate while nothing arrives";
     ASSERT_TRUE(radio.StartSource());
     ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) >= 2; }, 40000)) << "did not reconnect: " << codes;
+    if (GetParam().Start != TStart::Station) {
+        EXPECT_EQ(video.GetUserUrl(), "0," + radio.Url()) << "kept as chosen, for the next start";
+    }
     EXPECT_GE(video.RetryCount(), 1);
     EXPECT_LE(video.RetryCount(), 5);
     EXPECT_TRUE(video.HasPlayed());
