@@ -183,8 +183,13 @@ void TWaveOutDevice::Close()
         w->queue.clear();
     }
     w->wake.notify_one();
-    w->thread.join();
+    // The worker may wait inside a write for seconds (a new stream waits for
+    // the server to start it). Each pa_simple call takes the stream's
+    // mainloop lock, so a flush from here is safe; it empties the server's
+    // buffer, which lets that write finish at once.
     int err = 0;
     pa_simple_flush(w->stream, &err);
+    w->thread.join();
+    pa_simple_flush(w->stream, &err); // what the last write added
     pa_simple_free(w->stream);
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 namespace {
@@ -74,4 +76,25 @@ TEST(WaveOutE2E, LoopedFilePlaysUntilStopped)
     out.Stop();
     PumpEvents(300);
     EXPECT_LT(PeakDuring(pulse, 1500), 100);
+}
+
+TEST(WaveOutE2E, StoppingOrReplacingASoundReturnsAtOnce)
+{
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.Running());
+    TempDir dir;
+    const std::string tone = Tone(dir, 3.0);
+    TWaveOut out;
+    QElapsedTimer clock;
+    for (int settle : {0, 50, 500}) {
+        out.PlayFileLooped(tone);
+        PumpEvents(settle);
+        clock.start();
+        out.PlayFile(tone); // the video window's error sound replacing its waiting sound
+        EXPECT_LT(clock.elapsed(), 500) << "replaced after " << settle << " ms";
+        PumpEvents(settle);
+        clock.start();
+        out.Stop();
+        EXPECT_LT(clock.elapsed(), 500) << "stopped after " << settle << " ms";
+    }
 }
