@@ -207,7 +207,9 @@ protected:
     {
         switch (GetParam().Start) {
         case TStart::Station:
-            AddUserStation(100002, "Drop FM", {url});
+            if (!stationAdded_)
+                AddUserStation(100002, "Drop FM", {url});
+            stationAdded_ = true;
             video.PlayById(100002);
             break;
         case TStart::Address:
@@ -219,6 +221,7 @@ protected:
             break;
         }
     }
+    bool stationAdded_ = false;
 };
 
 TEST_P(VideoWindowReconnectE2E, DroppedStreamReconnectsWhenTheSourceReturns)
@@ -256,22 +259,13 @@ TEST_P(VideoWindowReconnectE2E, DroppedStreamReconnectsWhenTheSourceReturns)
     EXPECT_EQ(display_.speed, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HoweverStarted, VideoWindowReconnectE2E,
-    ::testing::Values(TReconnectCase{"Station", TStart::Station, "Drop FM"},
-                      TReconnectCase{"DroppedLink", TStart::Address, "Orvane Test Radio"},
-                      TReconnectCase{"UserAddress", TStart::UserAddress, "Orvane Test Radio"}),
-    [](const auto &info) { return std::string(info.param.Name); });
-
-TEST_F(VideoWindowE2E, ReconnectionIsLimitedAndTheUserStopCancelsIt)
+TEST_P(VideoWindowReconnectE2E, ReconnectionIsLimitedAndTheUserStopCancelsIt)
 {
     TIcecastStream radio;
     ASSERT_TRUE(radio.Started());
-    AddUserStation(100003, "Gone FM", {radio.Url()});
-
     TfrmOrvaneVideo video(display_);
     video.SetReconnect(true, 2, 1);
-    video.PlayById(100003);
+    Start(video, radio.Url());
     ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) == 1; }, 30000));
     radio.StopSource();
     // Two reconnections, then it stays stopped.
@@ -282,11 +276,13 @@ TEST_F(VideoWindowE2E, ReconnectionIsLimitedAndTheUserStopCancelsIt)
     PumpEvents(2500);
     EXPECT_EQ(video.RetryCount(), 2);
     EXPECT_EQ(video.RetryCountdown(), 0);
-    EXPECT_EQ(Stored(100003).VValidity, "1");
+    if (GetParam().Start == TStart::Station) {
+        EXPECT_EQ(Stored(100002).VValidity, "1");
+    }
 
     // Played again and dropped: the stop command cancels the pending reconnection.
     ASSERT_TRUE(radio.StartSource());
-    video.PlayById(100003);
+    Start(video, radio.Url());
     ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) == 2; }, 30000));
     radio.StopSource();
     ASSERT_TRUE(WaitFor([&] { return video.RetryCountdown() > 0; }, 30000));
@@ -296,6 +292,14 @@ TEST_F(VideoWindowE2E, ReconnectionIsLimitedAndTheUserStopCancelsIt)
     PumpEvents(3000);
     EXPECT_EQ(display_.Count(Msg(34)), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    HoweverStarted, VideoWindowReconnectE2E,
+    ::testing::Values(TReconnectCase{"Station", TStart::Station, "Drop FM"},
+                      TReconnectCase{"DroppedLink", TStart::Address, "Orvane Test Radio"},
+                      TReconnectCase{"UserAddress", TStart::UserAddress, "Orvane Test Radio"}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
 
 TEST_F(VideoWindowE2E, StationThatNeverPlayedIsNotReconnectedAndMissingStationsPlayNothing)
 {
