@@ -98,7 +98,7 @@ public:
 
     // The close button: asks (unless told not to) and hides to the tray or exits.
     void CloseButton();
-    void DropItem(const QMimeData &data);
+    void DropItem(const QMimeData &data) override;
     // Switches to music mode and plays the music list's first entry.
     void PlayCurrentMusicEntry();
     void PlayFilesAsMusic(const std::vector<std::string> &files);

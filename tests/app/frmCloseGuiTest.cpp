@@ -83,7 +83,7 @@ TEST_F(CloseChoice, CancelledDialogChangesNothingAndHidesToTheTray)
         Press(d, "btnCancel");
     });
     EXPECT_TRUE(asked_);
-    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.isMinimized()); // no tray offscreen: minimised, never gone
     EXPECT_TRUE(w.TrayIcon()->isVisible());
     EXPECT_FALSE(w.Settings().NotShowCloseForm);
     EXPECT_TRUE(w.Settings().CloseToTray);
@@ -100,7 +100,7 @@ TEST_F(CloseChoice, HidingToTheTrayWithoutAskingSwitchesTheTrayIconOn)
     EXPECT_FALSE(w.TrayIcon()->isVisible());
     CloseButton(w, [](TfrmClose &) {});
     EXPECT_FALSE(asked_);
-    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.isMinimized()); // no tray offscreen: minimised, never gone
     EXPECT_TRUE(w.TrayIcon()->isVisible());
     w.close();
     EXPECT_EQ(Saved("TrayIconVisible"), "1");

@@ -278,8 +278,9 @@ TEST_F(MainFace, WithoutChannelSettingsEachPageShowsItsOwnStationsOfTheTreesChan
             const TChannelEntry expected = List(*w).ChannelStation(page - 1 + i); // none past the group's end
             EXPECT_EQ(w->ChannelTag(i), expected.ID) << "channel " << page + i;
             EXPECT_EQ(w->ChannelHint(i), expected.Name) << "channel " << page + i;
-            if (expected.ID != 0)
+            if (expected.ID != 0) {
                 EXPECT_NE(expected.ID, List(*w).ChannelStation(i).ID);
+            }
         }
     }
     w->PageUp();
