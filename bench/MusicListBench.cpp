@@ -4,7 +4,7 @@
 //
 //   build/bench/bench_music_list
 //   build/bench/bench_music_list --benchmark_filter=ListBox
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "stations/MyListBox.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 // The memory benchmark reports bytes_per_node counters: heap in use (glibc
 // mallinfo2) after loading the group, and after expanding and painting it,
 // minus the heap in use before, divided by the nodes loaded.
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "stations/RadioTreeViewU.h"
 #include "stations/TreeFileFormat.h"
 #include "stations/TreeFiles.h"

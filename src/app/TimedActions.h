@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/CommonU.h"
+#include "core/CommonU.h"
 
 struct TUserSettings;
 

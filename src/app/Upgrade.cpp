@@ -1,6 +1,7 @@
 #include "app/Upgrade.h"
 
-#include "app/LogU.h"
+#include "core/LogU.h"
+#include "core/CommonU.h"
 #include "platform/IniFile.h"
 #include "platform/ProcessControl.h"
 

@@ -1,5 +1,6 @@
 #include "app/UserSettings.h"
 
+#include "core/CommonU.h"
 #include "platform/IniFile.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 
 class IniFile;
 

@@ -1,7 +1,8 @@
 #include "app/frmAboutU.h"
 
-#include "app/Funs.h"
-#include "app/GlobalUnit.h"
+#include "platform/Browser.h"
+#include "core/Funs.h"
+#include "core/GlobalUnit.h"
 #include "appearance/LanguageU.h"
 #include "platform/IniFile.h"
 

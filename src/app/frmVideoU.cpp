@@ -1,8 +1,8 @@
 #include "app/frmVideoU.h"
 
-#include "app/CommonU.h"
-#include "app/GlobalUnit.h"
-#include "app/LogU.h"
+#include "core/CommonU.h"
+#include "core/GlobalUnit.h"
+#include "core/LogU.h"
 #include "app/UserSettings.h"
 #include "appearance/LanguageU.h"
 #include "playback/PlayerU.h"

@@ -1,6 +1,6 @@
 #include "appearance/LanguageU.h"
 
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "platform/IniFile.h"
 
 #include <dirent.h>

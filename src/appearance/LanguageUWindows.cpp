@@ -4,7 +4,8 @@
 
 #include "appearance/LanguageU.h"
 
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
+#include "core/CommonU.h"
 #include "platform/IniFile.h"
 
 #include <QAbstractButton>

@@ -1,5 +1,6 @@
 #include "appearance/Skin.h"
 
+#include "core/CommonU.h"
 #include "platform/IniFile.h"
 
 #include <algorithm>

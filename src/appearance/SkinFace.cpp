@@ -1,7 +1,7 @@
 #include "appearance/SkinFace.h"
 
-#include "app/CommonU.h"
-#include "app/GlobalUnit.h"
+#include "core/CommonU.h"
+#include "core/GlobalUnit.h"
 #include "appearance/MyDigitsPanel.h"
 #include "appearance/MyScrollLabel.h"
 

@@ -37,3 +37,12 @@ TFolderPicker &FolderPicker()
 }
 
 void SetFolderPicker(TFolderPicker *picker) { Replacement() = picker; }
+
+bool SelectFolder(const std::string &title, const std::string &root, std::string &folder)
+{
+    const std::optional<std::string> chosen = FolderPicker().Pick(title, root, folder);
+    if (!chosen)
+        return false;
+    folder = *chosen;
+    return true;
+}

@@ -19,3 +19,8 @@ public:
 TFolderPicker &FolderPicker();
 // Replaces the chooser (not owned); nullptr goes back to the dialog.
 void SetFolderPicker(TFolderPicker *picker);
+
+// Asks the user for a folder with the chooser in use. The folder given is
+// preselected; root is where the chooser starts otherwise. When the user
+// picks one, folder := its path and the result is true.
+bool SelectFolder(const std::string &title, const std::string &root, std::string &folder);

@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "core/CommonU.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,14 +23,6 @@ std::mutex &FileLock()
 }
 
 
-std::string Trim(const std::string &s)
-{
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return {};
-    size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
 
 bool EqualNoCase(const std::string &a, const std::string &b)
 {
@@ -162,54 +156,6 @@ bool WriteLinesAtomically(const std::string &fileName, const std::vector<std::st
 }
 
 } // namespace
-
-bool ParseInt(const std::string &text, int &value)
-{
-    std::string t = Trim(text);
-    if (!t.empty() && t[0] == '+')
-        t.erase(0, 1);
-    if (t.empty())
-        return false;
-    int v = 0;
-    auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (ec != std::errc() || ptr != t.data() + t.size())
-        return false;
-    value = v;
-    return true;
-}
-
-bool ParseTimeOfDay(const std::string &text, double &value)
-{
-    int parts[3] = {0, 0, 0};
-    int count = 0;
-    std::string t = Trim(text);
-    size_t pos = 0;
-    while (count < 3) {
-        size_t colon = t.find(':', pos);
-        std::string part = t.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
-        if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos || part.size() > 2)
-            return false;
-        parts[count++] = std::stoi(part);
-        if (colon == std::string::npos)
-            break;
-        pos = colon + 1;
-        if (count == 3)
-            return false;
-    }
-    if (count < 2 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
-        return false;
-    value = (parts[0] * 3600 + parts[1] * 60 + parts[2]) / 86400.0;
-    return true;
-}
-
-std::string FormatTimeOfDay(double value)
-{
-    double frac = value - std::floor(value);
-    long secs = std::lround(frac * 86400.0) % 86400;
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", secs / 3600, (secs / 60) % 60, secs % 60);
-    return buf;
-}
 
 IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 

@@ -42,9 +42,3 @@ private:
     std::string fileName_;
 };
 
-// Integer parsing shared by the settings readers: decimal with an optional
-// sign and surrounding blanks; false for anything else or out of range.
-bool ParseInt(const std::string &text, int &value);
-// "H:MM:SS" (or "H:MM") to a fraction of a day; false when unreadable.
-bool ParseTimeOfDay(const std::string &text, double &value);
-std::string FormatTimeOfDay(double value);

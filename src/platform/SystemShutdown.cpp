@@ -33,3 +33,5 @@ TSystemShutdown &SystemShutdown()
 }
 
 void SetSystemShutdown(TSystemShutdown *service) { Replacement() = service; }
+
+bool ShutDownWindows() { return SystemShutdown().PowerOff(); }

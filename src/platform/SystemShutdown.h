@@ -14,3 +14,6 @@ public:
 TSystemShutdown &SystemShutdown();
 // Replaces the service (not owned); nullptr goes back to logind.
 void SetSystemShutdown(TSystemShutdown *service);
+
+// Switches the computer off with the service in use; false on any failure.
+bool ShutDownWindows();

@@ -1,6 +1,6 @@
 #include "playback/PlayHostU.h"
 
-#include "app/CommonU.h"
+#include "core/CommonU.h"
 #include "playback/StreamUrlParserUnit.h"
 #include "playback/WMPlayerU.h"
 

@@ -1,7 +1,7 @@
 #include "stations/MusicList.h"
 
-#include "app/CommonU.h"
-#include "app/GlobalUnit.h"
+#include "core/CommonU.h"
+#include "core/GlobalUnit.h"
 #include "appearance/LanguageU.h"
 #include "playback/StreamUrlParserUnit.h"
 #include "stations/TreeFileFormat.h"

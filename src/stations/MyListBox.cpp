@@ -1,6 +1,7 @@
 #include "stations/MyListBox.h"
 
-#include "app/Funs.h"
+#include "platform/FolderPicker.h"
+#include "core/Funs.h"
 #include "appearance/LanguageU.h"
 #include "appearance/SkinFace.h"
 

@@ -1,8 +1,8 @@
 #include "stations/RadioTextDB.h"
 
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "appearance/LanguageU.h"
-#include "stations/des_my.h"
+#include "core/des_my.h"
 
 #include <string_view>
 

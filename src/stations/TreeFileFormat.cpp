@@ -1,6 +1,6 @@
 #include "stations/TreeFileFormat.h"
 
-#include "app/CommonU.h"
+#include "core/CommonU.h"
 
 #include <algorithm>
 #include <charconv>

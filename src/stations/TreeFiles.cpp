@@ -1,6 +1,6 @@
 #include "stations/TreeFiles.h"
 
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "appearance/LanguageU.h"
 #include "stations/RadioTreeViewU.h"
 #include "stations/TreeFileFormat.h"

@@ -1,6 +1,7 @@
 #include "stations/frmFindU.h"
 
-#include "app/GlobalUnit.h"
+#include "appearance/MessageBoxes.h"
+#include "core/GlobalUnit.h"
 #include "appearance/LanguageU.h"
 
 #include <QCheckBox>

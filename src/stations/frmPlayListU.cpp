@@ -1,6 +1,7 @@
 #include "stations/frmPlayListU.h"
 
-#include "app/Funs.h"
+#include "platform/Browser.h"
+#include "core/Funs.h"
 #include "appearance/LanguageU.h"
 #include "appearance/SkinFace.h"
 #include "stations/MyListBox.h"

@@ -6,7 +6,7 @@
 
 #include "Peers.h"
 #include "TestSupport.h"
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "app/UserSettings.h"
 #include "app/frmVideoU.h"
 #include "appearance/LanguageU.h"

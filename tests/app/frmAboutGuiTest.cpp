@@ -1,7 +1,7 @@
 // The about box: its captions take the program's title, version and the
 // installed station data version of the current language.
 
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "app/frmAboutU.h"
 #include "TestSupport.h"
 

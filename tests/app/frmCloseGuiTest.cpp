@@ -1,7 +1,7 @@
 // The main window's close button with the close dialog: what the user
 // chooses there decides between hiding to the tray and exiting, and is saved.
 
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "app/frmCloseU.h"
 #include "app/frmMainU.h"
 #include "platform/IniFile.h"

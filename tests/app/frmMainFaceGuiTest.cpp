@@ -2,7 +2,8 @@
 // sliders, channel pages, skins menu, tray icon and drops, with the shipped
 // skins, the shipped English station data and the station list window.
 
-#include "app/GlobalUnit.h"
+#include "appearance/MessageBoxes.h"
+#include "core/GlobalUnit.h"
 #include "app/frmMainU.h"
 #include "stations/MyListBox.h"
 #include "stations/frmPlayListU.h"

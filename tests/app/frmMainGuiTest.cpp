@@ -1,4 +1,5 @@
-#include "app/GlobalUnit.h"
+#include "appearance/MessageBoxes.h"
+#include "core/GlobalUnit.h"
 #include "app/frmMainU.h"
 #include "appearance/MyScrollLabel.h"
 #include "platform/IniFile.h"

@@ -1,6 +1,6 @@
 #include "LanguageFixture.h"
 
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "appearance/LanguageU.h"
 
 #include <filesystem>

@@ -1,5 +1,5 @@
 #include "appearance/LanguageU.h"
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 
 #include "LanguageFixture.h"
 

@@ -3,7 +3,7 @@
 
 #include "appearance/SkinFace.h"
 
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "appearance/MyDigitsPanel.h"
 #include "appearance/MyScrollLabel.h"
 #include "SkinFixture.h"

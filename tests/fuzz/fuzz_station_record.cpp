@@ -4,7 +4,7 @@
 #include "cipher/Encipher.h"
 #include "stations/RadioTextDB.h"
 #include "stations/TextDB.h"
-#include "stations/des_my.h"
+#include "core/des_my.h"
 
 #include <cstdint>
 #include <cstdlib>

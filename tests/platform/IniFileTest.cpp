@@ -1,3 +1,4 @@
+#include "core/CommonU.h"
 #include "platform/IniFile.h"
 #include "TestSupport.h"
 

@@ -2,7 +2,7 @@
 // named and numbered, folder scans, stepping with wrap-around, moving and
 // removing entries, and the list file kept between runs.
 #include "TestSupport.h"
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "stations/MusicList.h"
 
 #include <gtest/gtest.h>

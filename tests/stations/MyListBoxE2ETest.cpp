@@ -5,7 +5,7 @@
 
 #include "Peers.h"
 #include "TestSupport.h"
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "appearance/LanguageU.h"
 #include "platform/WMPControl.h"
 #include "stations/MyListBox.h"

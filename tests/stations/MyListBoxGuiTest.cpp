@@ -2,7 +2,7 @@
 // playing by double click and Enter, stepping with selection, deleting, drops
 // from other programs and the scroll report for the skinned thumb.
 #include "TestSupport.h"
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "stations/MyListBox.h"
 
 #include <gtest/gtest.h>

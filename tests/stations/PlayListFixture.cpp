@@ -1,6 +1,7 @@
+#include "appearance/MessageBoxes.h"
 #include "PlayListFixture.h"
 
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "stations/RadioTreeViewU.h"
 
 #include <gtest/gtest.h>

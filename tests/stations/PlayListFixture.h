@@ -3,7 +3,7 @@
 // a plain widget standing in for the main window.
 
 #include "TestSupport.h"
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "app/frmVideoU.h"
 #include "appearance/SkinFace.h"
 #include "stations/frmPlayListU.h"

@@ -2,7 +2,7 @@
 // reference lists.
 #include "StationTestSupport.h"
 #include "TestSupport.h"
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "cipher/Encipher.h"
 #include "stations/RadioTextDB.h"
 

@@ -4,7 +4,7 @@
 // genre, place, language and speed stands in the language's reference lists.
 #include "StationTestSupport.h"
 #include "TestSupport.h"
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "stations/RadioTextDB.h"
 #include "stations/StationData.h"
 

@@ -2,7 +2,7 @@
 // stations as the source list says: the first ten as channels, every station
 // once by genre, by country and state, and by language, with the captions and
 // IDs of the station data.
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "stations/RadioTextDB.h"
 #include "stations/RadioTreeViewU.h"
 #include "stations/StationData.h"

@@ -3,7 +3,7 @@
 // at a saved position, and whole-tree round trips through the data folder.
 #include "TestSupport.h"
 #include "TreeTestSupport.h"
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "appearance/LanguageU.h"
 #include "stations/RadioTreeViewU.h"
 #include "stations/TreeFileFormat.h"

@@ -74,6 +74,16 @@ struct TFormatArg {
 };
 std::string FormatMessage(const std::string &pattern, std::initializer_list<TFormatArg> args);
 
+// Blanks and tabs cut from both ends.
+std::string Trim(const std::string &text);
+
+// Integer parsing shared by the settings readers: decimal with an optional
+// sign and surrounding blanks; false for anything else or out of range.
+bool ParseInt(const std::string &text, int &value);
+// "H:MM:SS" (or "H:MM") to a fraction of a day; false when unreadable.
+bool ParseTimeOfDay(const std::string &text, double &value);
+std::string FormatTimeOfDay(double value);
+
 // --- Durations ------------------------------------------------------------
 
 // "hh:mm:ss" or "dd:hh:mm:ss" with two-digit parts; "00:00:00" for 0 and

@@ -1,4 +1,4 @@
-#include "app/CommonU.h"
+#include "core/CommonU.h"
 
 #include <QDateTime>
 
@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <regex>
@@ -315,4 +316,61 @@ std::string FormatMessage(const std::string &pattern, std::initializer_list<TFor
             out += (next++)->text;
     }
     return out;
+}
+
+std::string Trim(const std::string &s)
+{
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return {};
+    size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+bool ParseInt(const std::string &text, int &value)
+{
+    std::string t = Trim(text);
+    if (!t.empty() && t[0] == '+')
+        t.erase(0, 1);
+    if (t.empty())
+        return false;
+    int v = 0;
+    auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || ptr != t.data() + t.size())
+        return false;
+    value = v;
+    return true;
+}
+
+bool ParseTimeOfDay(const std::string &text, double &value)
+{
+    int parts[3] = {0, 0, 0};
+    int count = 0;
+    std::string t = Trim(text);
+    size_t pos = 0;
+    while (count < 3) {
+        size_t colon = t.find(':', pos);
+        std::string part = t.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+        if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos || part.size() > 2)
+            return false;
+        parts[count++] = std::stoi(part);
+        if (colon == std::string::npos)
+            break;
+        pos = colon + 1;
+        if (count == 3)
+            return false;
+    }
+    if (count < 2 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
+        return false;
+    value = (parts[0] * 3600 + parts[1] * 60 + parts[2]) / 86400.0;
+    return true;
+}
+
+std::string FormatTimeOfDay(double value)
+{
+    double frac = value - std::floor(value);
+    long secs = std::lround(frac * 86400.0) % 86400;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", secs / 3600, (secs / 60) % 60, secs % 60);
+    return buf;
 }

@@ -1,15 +1,7 @@
-#include "app/Funs.h"
+#include "core/Funs.h"
 
-#include "stations/des_my.h"
 
-#include "platform/FolderPicker.h"
-#include "platform/IniFile.h"
-#include "platform/SystemShutdown.h"
 
-#include <QDesktopServices>
-#include <QCursor>
-#include <QGuiApplication>
-#include <QUrl>
 
 #include <charconv>
 #include <climits>
@@ -163,24 +155,6 @@ const std::map<int, std::string> &KeyNames()
 }
 
 // Sets the wait cursor while alive, so it is restored on every way out.
-class TWaitCursor {
-public:
-    TWaitCursor() : active_(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
-    {
-        if (active_)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~TWaitCursor()
-    {
-        if (active_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-
-private:
-    bool active_;
-};
 
 } // namespace
 
@@ -303,23 +277,6 @@ bool DeleteFolderContents(const std::string &folder)
     return ok;
 }
 
-bool OpenInBrowser(const std::string &address)
-{
-    const TWaitCursor wait;
-    return QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(address)));
-}
-
-bool SelectFolder(const std::string &title, const std::string &root, std::string &folder)
-{
-    const std::optional<std::string> chosen = FolderPicker().Pick(title, root, folder);
-    if (!chosen)
-        return false;
-    folder = *chosen;
-    return true;
-}
-
-bool ShutDownWindows() { return SystemShutdown().PowerOff(); }
-
 void TrimWorkingSet() { malloc_trim(0); }
 
 std::string KeyToText(int key)
@@ -363,18 +320,4 @@ std::string ModifiersToText(int flags)
     if (flags & 4)
         text += "Shift + ";
     return text;
-}
-
-const std::array<const char *, 4> ServerAddressTable = {
-    "090BA6F03060682E086F059BFF4DE54D49CF9BE16CCAFD24",
-    "090BA6F03060682E595A661CCE33704DFE151D61E6AC4BC2",
-    "090BA6F03060682E086F059BFF4DE54D11B1220AAA754DAF",
-    "111B79F668ED83DA086F059BFF4DE54DEB078B451C7030096CDC899A3F1768BF0A81623517BA7879",
-};
-
-std::string UpdateBaseAddress(int index, const std::string &lng)
-{
-    if (index < 0 || index >= static_cast<int>(ServerAddressTable.size()))
-        return {};
-    return DecipherText(HexToBytes(ServerAddressTable[index])) + lng + "/";
 }

@@ -1,12 +1,9 @@
 #pragma once
-// Paths of the program folder, the current language code, the default hotkey
-// table and the two message boxes every window shares.
+// Paths of the program folder, the current language code and the default
+// hotkey table.
 
 #include <array>
-#include <functional>
 #include <string>
-
-class QWidget;
 
 // The program folder: the folder of the running executable, ending in "/".
 const std::string &AppPath();
@@ -42,14 +39,3 @@ struct TDefHotkey {
 };
 constexpr int HotkeyCount = 22;
 extern const std::array<TDefHotkey, HotkeyCount> DefHotkeys;
-
-// Message boxes captioned "Question" / "Information" from the message table.
-bool AskYesNo(const std::string &text, QWidget *owner = nullptr);
-void ShowInfo(const std::string &text, QWidget *owner = nullptr);
-// A Yes/No question in an "Information" box (the upgrade offer).
-bool AskYesNoInfo(const std::string &text, QWidget *owner = nullptr);
-
-// Tests and headless runs answer the boxes instead of a user: the handler gets
-// the caption and text and returns the answer (ignored for ShowInfo).
-using TMessageBoxHandler = std::function<bool(const std::string &caption, const std::string &text)>;
-void SetMessageBoxHandler(TMessageBoxHandler handler);

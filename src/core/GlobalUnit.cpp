@@ -1,9 +1,6 @@
-#include "app/GlobalUnit.h"
-
-#include "appearance/LanguageU.h"
+#include "core/GlobalUnit.h"
 
 #include <QLocale>
-#include <QMessageBox>
 
 #include <climits>
 #include <unistd.h>
@@ -30,12 +27,6 @@ std::string &CurLngValue()
 {
     static std::string code = "eng";
     return code;
-}
-
-TMessageBoxHandler &BoxHandler()
-{
-    static TMessageBoxHandler handler;
-    return handler;
 }
 
 } // namespace
@@ -123,34 +114,3 @@ const std::array<TDefHotkey, HotkeyCount> DefHotkeys = {{
     {"PageDown", 3, 34, "Next Page Radios"},
     {"Clock", 3, 84, "Talking Clock"},
 }};
-
-void SetMessageBoxHandler(TMessageBoxHandler handler) { BoxHandler() = std::move(handler); }
-
-namespace {
-
-bool MessageBox(QMessageBox::Icon icon, const std::string &caption, const std::string &text,
-                QMessageBox::StandardButtons buttons, QWidget *owner)
-{
-    if (BoxHandler())
-        return BoxHandler()(caption, text);
-    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), buttons, owner);
-    box.setWindowModality(Qt::ApplicationModal);
-    return box.exec() == QMessageBox::Yes;
-}
-
-} // namespace
-
-bool AskYesNo(const std::string &text, QWidget *owner)
-{
-    return MessageBox(QMessageBox::Question, Msg(1), text, QMessageBox::Yes | QMessageBox::No, owner);
-}
-
-bool AskYesNoInfo(const std::string &text, QWidget *owner)
-{
-    return MessageBox(QMessageBox::Information, Msg(2), text, QMessageBox::Yes | QMessageBox::No, owner);
-}
-
-void ShowInfo(const std::string &text, QWidget *owner)
-{
-    MessageBox(QMessageBox::Information, Msg(2), text, QMessageBox::Ok, owner);
-}

@@ -1,4 +1,4 @@
-#include "app/CommonU.h"
+#include "core/CommonU.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "stations/des_my.h"
+#include "core/des_my.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "app/LogU.h"
+#include "core/LogU.h"
 
 #include "TestSupport.h"
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 
 #include <gtest/gtest.h>
 

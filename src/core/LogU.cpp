@@ -1,8 +1,8 @@
-#include "app/LogU.h"
+#include "core/LogU.h"
 
-#include "app/CommonU.h"
-#include "app/Funs.h"
-#include "app/GlobalUnit.h"
+#include "core/CommonU.h"
+#include "core/Funs.h"
+#include "core/GlobalUnit.h"
 
 #include <cstdio>
 #include <cstdlib>

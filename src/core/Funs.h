@@ -2,7 +2,7 @@
 // File, folder, version, system and hotkey-name routines shared across the
 // program. Paths are bytes with "/" as separator.
 
-#include "app/CommonU.h"
+#include "core/CommonU.h"
 
 #include <array>
 #include <cstdint>
@@ -56,18 +56,6 @@ bool DeleteFolderContents(const std::string &folder);
 
 // --- System ---------------------------------------------------------------
 
-// Opens the address with the desktop's handler (the web browser for a web
-// address) under a wait cursor. False when nothing could open it.
-bool OpenInBrowser(const std::string &address);
-
-// Asks the user for a folder (see FolderPicker). The folder given is
-// preselected; root is where the chooser starts otherwise. When the user
-// picks one, folder := its path and the result is true.
-bool SelectFolder(const std::string &title, const std::string &root, std::string &folder);
-
-// Switches the computer off (see SystemShutdown); false on any failure.
-bool ShutDownWindows();
-
 // Hands freed heap memory back to the system.
 void TrimWorkingSet();
 
@@ -82,12 +70,3 @@ int TextToKey(const std::string &name);
 int TextToModifiers(const std::string &text);
 // "Ctrl + ", "Alt + " and "Shift + " for the flags 2, 1 and 4, in that order.
 std::string ModifiersToText(int flags);
-
-// --- Update servers -------------------------------------------------------
-
-// Base addresses of our update servers, tried in this order, stored as the
-// hexadecimal cipher text of the data cipher so they do not stand in the
-// executable as plain text.
-extern const std::array<const char *, 4> ServerAddressTable;
-// Base address `index` deciphered, followed by the language code and "/".
-std::string UpdateBaseAddress(int index, const std::string &lng);

@@ -1,7 +1,7 @@
 // The data cipher: DES with a round constant and a 0x1B tweak, deciphering in
 // ECB over 8-byte blocks with zero padding removed.
 #include "cipher/Encipher.h"
-#include "stations/des_my.h"
+#include "core/des_my.h"
 
 #include <gtest/gtest.h>
 

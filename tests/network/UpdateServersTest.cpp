@@ -1,4 +1,4 @@
-#include "app/Funs.h"
+#include "network/UpdateServers.h"
 
 #include <gtest/gtest.h>
 
