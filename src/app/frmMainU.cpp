@@ -18,8 +18,8 @@
 #include "platform/ProcessControl.h"
 #include "platform/ScreenPlacement.h"
 #include "playback/StreamUrlParserUnit.h"
-#include "stations/MyListBox.h"
-#include "stations/frmPlayListU.h"
+#include "listwindow/MyListBox.h"
+#include "listwindow/frmPlayListU.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -9,7 +9,7 @@
 #include "playback/StreamUrlParserUnit.h"
 #include "recording/WaveComp.h"
 #include "stations/MusicList.h"
-#include "stations/PlayListGeometry.h"
+#include "listwindow/PlayListGeometry.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "stations/frmFindU.h"
+#include "listwindow/frmFindU.h"
 
 #include "appearance/MessageBoxes.h"
 #include "core/GlobalUnit.h"

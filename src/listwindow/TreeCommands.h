@@ -8,7 +8,7 @@
 // Node pointers kept here (playing, copied, found) are forgotten whenever
 // their node goes away through these commands or a reload.
 
-#include "stations/TreeFiles.h"
+#include "listwindow/TreeFiles.h"
 
 #include <QColor>
 

@@ -8,7 +8,7 @@
 #include "core/GlobalUnit.h"
 #include "appearance/LanguageU.h"
 #include "platform/WMPControl.h"
-#include "stations/MyListBox.h"
+#include "listwindow/MyListBox.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "PlayListFixture.h"
 
-#include "stations/MyListBox.h"
-#include "stations/RadioTreeViewU.h"
+#include "listwindow/MyListBox.h"
+#include "listwindow/RadioTreeViewU.h"
 
 #include <gtest/gtest.h>
 

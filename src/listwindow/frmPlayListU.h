@@ -12,9 +12,9 @@
 
 #include "app/frmVideoU.h"
 #include "appearance/Skin.h"
-#include "stations/PlayListGeometry.h"
-#include "stations/TreeCommands.h"
-#include "stations/frmFindU.h"
+#include "listwindow/PlayListGeometry.h"
+#include "listwindow/TreeCommands.h"
+#include "listwindow/frmFindU.h"
 
 class QAction;
 class QLabel;

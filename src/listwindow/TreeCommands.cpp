@@ -1,6 +1,6 @@
-#include "stations/TreeCommands.h"
+#include "listwindow/TreeCommands.h"
 
-#include "stations/RadioTreeViewU.h"
+#include "listwindow/RadioTreeViewU.h"
 #include "stations/TreeFileFormat.h"
 
 #include <QMenu>

@@ -1,6 +1,6 @@
 // Docking, snapping, resizing and the scroll thumb of the list window.
 
-#include "stations/PlayListGeometry.h"
+#include "listwindow/PlayListGeometry.h"
 
 #include <gtest/gtest.h>
 

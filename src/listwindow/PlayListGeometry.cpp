@@ -1,4 +1,4 @@
-#include "stations/PlayListGeometry.h"
+#include "listwindow/PlayListGeometry.h"
 
 #include <algorithm>
 #include <cmath>

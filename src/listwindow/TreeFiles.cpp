@@ -1,8 +1,8 @@
-#include "stations/TreeFiles.h"
+#include "listwindow/TreeFiles.h"
 
 #include "core/GlobalUnit.h"
 #include "appearance/LanguageU.h"
-#include "stations/RadioTreeViewU.h"
+#include "listwindow/RadioTreeViewU.h"
 #include "stations/TreeFileFormat.h"
 
 #include <QGuiApplication>

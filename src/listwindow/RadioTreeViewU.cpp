@@ -1,4 +1,4 @@
-#include "stations/RadioTreeViewU.h"
+#include "listwindow/RadioTreeViewU.h"
 
 #include "stations/TreeFileFormat.h"
 

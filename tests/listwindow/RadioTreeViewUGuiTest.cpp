@@ -2,7 +2,7 @@
 // bad group files, icons, and the scroll and resize events.
 #include "TestSupport.h"
 #include "TreeTestSupport.h"
-#include "stations/RadioTreeViewU.h"
+#include "listwindow/RadioTreeViewU.h"
 #include "stations/TreeFileFormat.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "core/GlobalUnit.h"
 #include "app/frmVideoU.h"
 #include "appearance/SkinFace.h"
-#include "stations/frmPlayListU.h"
+#include "listwindow/frmPlayListU.h"
 
 #include <QWidget>
 

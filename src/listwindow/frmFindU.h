@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "stations/TreeCommands.h"
+#include "listwindow/TreeCommands.h"
 
 class QCheckBox;
 class QLineEdit;

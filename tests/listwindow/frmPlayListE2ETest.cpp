@@ -7,7 +7,7 @@
 #include "appearance/LanguageU.h"
 #include "platform/WMPControl.h"
 #include "stations/RadioTextDB.h"
-#include "stations/RadioTreeViewU.h"
+#include "listwindow/RadioTreeViewU.h"
 
 #include <gtest/gtest.h>
 

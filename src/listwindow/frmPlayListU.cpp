@@ -1,11 +1,11 @@
-#include "stations/frmPlayListU.h"
+#include "listwindow/frmPlayListU.h"
 
 #include "platform/Browser.h"
 #include "core/Funs.h"
 #include "appearance/LanguageU.h"
 #include "appearance/SkinFace.h"
-#include "stations/MyListBox.h"
-#include "stations/RadioTreeViewU.h"
+#include "listwindow/MyListBox.h"
+#include "listwindow/RadioTreeViewU.h"
 #include "stations/TreeFileFormat.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 #include "PlayListFixture.h"
 
 #include "core/GlobalUnit.h"
-#include "stations/RadioTreeViewU.h"
+#include "listwindow/RadioTreeViewU.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "TreeTestSupport.h"
 
-#include "stations/RadioTreeViewU.h"
+#include "listwindow/RadioTreeViewU.h"
 
 namespace {
 

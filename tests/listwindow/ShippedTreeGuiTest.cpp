@@ -4,10 +4,10 @@
 // IDs of the station data.
 #include "core/GlobalUnit.h"
 #include "stations/RadioTextDB.h"
-#include "stations/RadioTreeViewU.h"
+#include "listwindow/RadioTreeViewU.h"
 #include "stations/StationData.h"
 #include "stations/TreeFileFormat.h"
-#include "stations/TreeFiles.h"
+#include "listwindow/TreeFiles.h"
 
 #include <gtest/gtest.h>
 

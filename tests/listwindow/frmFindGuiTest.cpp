@@ -1,8 +1,8 @@
 // The find dialog over the station list window's tree and music list.
 
 #include "PlayListFixture.h"
-#include "stations/MyListBox.h"
-#include "stations/RadioTreeViewU.h"
+#include "listwindow/MyListBox.h"
+#include "listwindow/RadioTreeViewU.h"
 
 #include <QApplication>
 #include <QLineEdit>

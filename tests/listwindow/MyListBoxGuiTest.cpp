@@ -3,7 +3,7 @@
 // from other programs and the scroll report for the skinned thumb.
 #include "TestSupport.h"
 #include "core/GlobalUnit.h"
-#include "stations/MyListBox.h"
+#include "listwindow/MyListBox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "stations/MyListBox.h"
+#include "listwindow/MyListBox.h"
 
 #include "platform/FolderPicker.h"
 #include "core/Funs.h"

@@ -5,9 +5,9 @@
 #include "TreeTestSupport.h"
 #include "core/GlobalUnit.h"
 #include "appearance/LanguageU.h"
-#include "stations/RadioTreeViewU.h"
+#include "listwindow/RadioTreeViewU.h"
 #include "stations/TreeFileFormat.h"
-#include "stations/TreeFiles.h"
+#include "listwindow/TreeFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "PlayListFixture.h"
 #include "stations/MusicList.h"
-#include "stations/MyListBox.h"
+#include "listwindow/MyListBox.h"
 
 #include <QAction>
 #include <QApplication>
