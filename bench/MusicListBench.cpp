@@ -5,7 +5,7 @@
 //   build/bench/bench_music_list
 //   build/bench/bench_music_list --benchmark_filter=ListBox
 #include "core/GlobalUnit.h"
-#include "stations/MyListBox.h"
+#include "listwindow/MyListBox.h"
 
 #include <QApplication>
 

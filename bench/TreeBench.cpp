@@ -12,9 +12,9 @@
 // mallinfo2) after loading the group, and after expanding and painting it,
 // minus the heap in use before, divided by the nodes loaded.
 #include "core/GlobalUnit.h"
-#include "stations/RadioTreeViewU.h"
+#include "listwindow/RadioTreeViewU.h"
 #include "stations/TreeFileFormat.h"
-#include "stations/TreeFiles.h"
+#include "listwindow/TreeFiles.h"
 
 #include <QApplication>
 

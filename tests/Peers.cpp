@@ -196,3 +196,8 @@ bool MakeToneFile(const std::string &path, double seconds, const std::string &ti
     RunCommand(command + "'" + path + "' 2>&1");
     return FileExists(path);
 }
+
+bool TrayHostShown(const std::string &display)
+{
+    return RunCommand("DISPLAY=" + display + " xwininfo -root -tree 2>/dev/null").find("trayer") != std::string::npos;
+}

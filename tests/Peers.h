@@ -13,6 +13,8 @@ bool HaveProgram(const std::string &name);
 int FreeLoopbackPort();
 // Waits until something accepts connections on the loopback port.
 bool WaitForPort(int port, int timeoutMs);
+// A tray host (trayer) shows on the X display.
+bool TrayHostShown(const std::string &display);
 
 // A child process in its own process group, ended with SIGTERM (then
 // SIGKILL) when the object goes away.

@@ -45,6 +45,14 @@ void WriteFileBytes(const std::string &path, const std::string &bytes)
     out << bytes;
 }
 
+size_t EntryCount(const std::string &folder)
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator(folder))
+        ++n;
+    return n;
+}
+
 bool FileExists(const std::string &path) { return std::filesystem::exists(path); }
 
 XvfbServer::XvfbServer()

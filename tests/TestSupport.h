@@ -22,6 +22,8 @@ private:
 std::string ReadFileBytes(const std::string &path);
 void WriteFileBytes(const std::string &path, const std::string &bytes);
 bool FileExists(const std::string &path);
+// How many entries a folder holds (a temporary file left behind shows here).
+size_t EntryCount(const std::string &folder);
 
 // An X server of its own for tests that need real windows: started on a free
 // display number, stopped when the object goes away.

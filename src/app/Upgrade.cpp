@@ -1,8 +1,9 @@
 #include "app/Upgrade.h"
 
+#include "core/TextLines.h"
 #include "core/LogU.h"
 #include "core/CommonU.h"
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 #include "platform/ProcessControl.h"
 
 #include <sys/stat.h>
@@ -28,19 +29,6 @@ std::string SelfFolder()
 {
     const std::string exe = ProcessExecutable(getpid());
     return exe.substr(0, exe.rfind('/') + 1);
-}
-
-std::list<std::string> ReadListLines(const std::string &fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    std::list<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // A listed path may only name something inside the folders it is relative to.
@@ -87,7 +75,9 @@ bool CopyListedFiles(const std::string &source, const std::string &target, const
     if (!fs::exists(listFile))
         return true;
     try {
-        std::list<std::string> lines = ReadListLines(listFile);
+        std::vector<std::string> read;
+        ReadTextLines(listFile, read);
+        std::list<std::string> lines(read.begin(), read.end());
         for (auto it = lines.begin(); it != lines.end();) {
             std::string entry = *it;
             std::replace(entry.begin(), entry.end(), '\\', '/');

@@ -1,7 +1,7 @@
 #include "app/UserSettings.h"
 
 #include "core/CommonU.h"
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 #include "core/Funs.h"
 #include "core/GlobalUnit.h"
 #include "appearance/LanguageU.h"
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -14,7 +14,7 @@
 #include "appearance/LanguageU.h"
 #include "appearance/MyDigitsPanel.h"
 #include "appearance/MyScrollLabel.h"
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 #include "platform/ProcessControl.h"
 #include "platform/ScreenPlacement.h"
 #include "playback/StreamUrlParserUnit.h"
@@ -133,8 +133,9 @@ TfrmMain::TfrmMain() : QWidget(nullptr, Qt::FramelessWindowHint), timedActions_(
         tiTray->setToolTip(windowTitle());
     });
 
-    frmOrvaneVideo_ = std::make_unique<TfrmOrvaneVideo>(*this);
-    frmPlayList_ = std::make_unique<TfrmPlayList>(*frmOrvaneVideo_, skin_, *this, this);
+    playback_ = std::make_unique<TPlaybackController>(*this);
+    frmOrvaneVideo_ = std::make_unique<TfrmOrvaneVideo>(*playback_, *this);
+    frmPlayList_ = std::make_unique<TfrmPlayList>(*playback_, skin_, *this, this);
     OnLanguageSwitched(this, [this] {
         // The tree of the new language; unsaved changes go to the old one first.
         frmPlayList_->SaveTree();
@@ -233,7 +234,7 @@ void TfrmMain::CreateMenu()
     pmTreeMenu->setObjectName("pmTreeMenu");
     connect(pmTreeMenu, &QMenu::triggered, this, [this](QAction *entry) {
         if (entry->data().isValid())
-            frmOrvaneVideo_->PlayById(entry->data().toInt());
+            playback_->PlayById(entry->data().toInt());
     });
 
     auto add = [this](QMenu *menu, const char *name, const char *caption, auto handler) {
@@ -309,7 +310,7 @@ void TfrmMain::CreateMenu()
         FillSkinsMenu();
         FillLanguageMenu(nLanguage);
         nShowPlayList->setChecked(ListVisible());
-        nMute->setChecked(frmOrvaneVideo_->Muted());
+        nMute->setChecked(playback_->Muted());
     });
 }
 
@@ -346,15 +347,15 @@ void TfrmMain::LoadSettings()
     ReadUserSettings(user, metrics, settings_);
     settings_.CurLng = CurLng();
 
-    TfrmOrvaneVideo &video = *frmOrvaneVideo_;
+    TPlaybackController &playback = *playback_;
     // A music entry is current only in music mode.
-    video.SetCurPlayID(settings_.CurPlayID < 0 && settings_.TreeVisible ? 0 : settings_.CurPlayID);
-    video.SetUserUrl(EncodeCurUserUrl(settings_.CurUserUrl));
-    video.SetVolume(settings_.Volume);
-    video.SetBalance(settings_.Balance);
-    video.SetReconnect(settings_.Reconnect, settings_.RetryNum, settings_.RetryDelay);
-    video.EnableSounds(settings_.EnableSound);
-    video.SetVideoFormVisible(settings_.VideoFormVisible);
+    playback.SetCurPlayID(settings_.CurPlayID < 0 && settings_.TreeVisible ? 0 : settings_.CurPlayID);
+    playback.SetUserAddress({settings_.CurUserUrl.Kind, settings_.CurUserUrl.Address});
+    playback.SetVolume(settings_.Volume);
+    playback.SetBalance(settings_.Balance);
+    playback.SetReconnect(settings_.Reconnect, settings_.RetryNum, settings_.RetryDelay);
+    playback.EnableSounds(settings_.EnableSound);
+    playback.SetVideoFormVisible(settings_.VideoFormVisible);
 
     nAlwaysOnTop->setChecked(settings_.AlwaysOnTop);
     THints::SetEnabled(settings_.ShowHint);
@@ -407,12 +408,14 @@ void TfrmMain::SaveSettings()
     settings_.RootNodeIndex = playing.RootIndex;
     settings_.SelectNodeIndex = playing.NodeIndex;
     settings_.SelectItemIndex = list.MusicList().SelectedIndex();
-    const TfrmOrvaneVideo &video = *frmOrvaneVideo_;
-    settings_.CurPlayID = video.CurPlayID();
-    if (settings_.CurPlayID == 0)
-        settings_.CurUserUrl = DecodeCurUserUrl(video.GetUserUrl());
-    settings_.Volume = video.Volume();
-    settings_.Balance = video.Balance();
+    const TPlaybackController &playback = *playback_;
+    settings_.CurPlayID = playback.CurPlayID();
+    if (settings_.CurPlayID == 0) {
+        const TPlayAddress address = playback.UserAddress();
+        settings_.CurUserUrl = {address.Kind, address.Address};
+    }
+    settings_.Volume = playback.Volume();
+    settings_.Balance = playback.Balance();
     settings_.CurLng = CurLng();
     IniFile user(UserIniFileName());
     WriteUserSettings(user, settings_);
@@ -449,10 +452,10 @@ void TfrmMain::ApplyFace()
 
     for (int k = 0; k < SliderCount; ++k)
         face_.Sliders[k] = skin_.MakeSlider(TSliderKind(k));
-    const TfrmOrvaneVideo &video = *frmOrvaneVideo_;
-    PlaceVolumeThumb(video.Volume() / 100.0);
-    PlaceBalanceThumb((video.Balance() + 100) / 200.0);
-    PlaceProgressThumb(video.ProgressFraction());
+    const TPlaybackController &playback = *playback_;
+    PlaceVolumeThumb(playback.Volume() / 100.0);
+    PlaceBalanceThumb((playback.Balance() + 100) / 200.0);
+    PlaceProgressThumb(playback.ProgressFraction());
     UpdateTrayIcon();
     update();
 }
@@ -526,9 +529,9 @@ bool TfrmMain::ListVisible() const { return frmPlayList_->ListVisible(); }
 
 void TfrmMain::SyncFaceState()
 {
-    const TfrmOrvaneVideo &video = *frmOrvaneVideo_;
-    face_.CanPause = video.IsPlaying();
-    face_.Muted = video.Muted();
+    const TPlaybackController &playback = *playback_;
+    face_.CanPause = playback.IsPlaying();
+    face_.Muted = playback.Muted();
     face_.MusicMode = MusicMode();
     face_.ListHidden = !ListVisible();
     face_.Recording = IsRecording();
@@ -549,7 +552,7 @@ int TfrmMain::TrackAt(QPoint at) const
 {
     for (int k = 0; k < SliderCount; ++k) {
         const TSkinSlider &slider = face_.Sliders[k];
-        if (slider.Track().IsEmpty() || (k == skProgress && !frmOrvaneVideo_->HasDuration()))
+        if (slider.Track().IsEmpty() || (k == skProgress && !playback_->HasDuration()))
             continue;
         if (slider.InTrack(at.x(), at.y()))
             return k;
@@ -567,7 +570,7 @@ void TfrmMain::mousePressEvent(QMouseEvent *event)
     if (const int k = TrackAt(at); k >= 0) {
         face_.Sliders[k].Press(at.x(), at.y());
         if (k == skProgress)
-            frmOrvaneVideo_->SetSeeking(true);
+            playback_->SetSeeking(true);
         else
             ShowVolumeLabel(true);
         SliderMoved(k);
@@ -652,12 +655,12 @@ void TfrmMain::leaveEvent(QEvent *event)
 
 void TfrmMain::SliderMoved(int kind)
 {
-    TfrmOrvaneVideo &video = *frmOrvaneVideo_;
+    TPlaybackController &playback = *playback_;
     const double f = face_.Sliders[kind].Fraction();
     switch (kind) {
     case skVolume: {
-        video.SetVolume(static_cast<int>(std::lrint(f * 100)));
-        slblVolume->SetCaption(ToQ(FormatMessage(Msg(27), {video.Volume()})));
+        playback.SetVolume(static_cast<int>(std::lrint(f * 100)));
+        slblVolume->SetCaption(ToQ(FormatMessage(Msg(27), {playback.Volume()})));
         break;
     }
     case skBalance: {
@@ -672,12 +675,12 @@ void TfrmMain::SliderMoved(int kind)
             text = FormatMessage(Msg(25), {v});
             balance = v;
         }
-        video.SetBalance(balance);
+        playback.SetBalance(balance);
         slblVolume->SetCaption(ToQ(text));
         break;
     }
     default:
-        video.SeekTo(f); // while seeking only the time at the thumb is shown
+        playback.SeekTo(f); // while seeking only the time at the thumb is shown
         break;
     }
 }
@@ -685,8 +688,8 @@ void TfrmMain::SliderMoved(int kind)
 void TfrmMain::SliderReleased(int kind)
 {
     if (kind == skProgress) {
-        frmOrvaneVideo_->SetSeeking(false);
-        frmOrvaneVideo_->SeekTo(face_.Sliders[kind].Fraction());
+        playback_->SetSeeking(false);
+        playback_->SeekTo(face_.Sliders[kind].Fraction());
     } else {
         ShowVolumeLabel(false);
     }
@@ -760,7 +763,7 @@ void TfrmMain::UpdateHint(QPoint at)
 
 std::string TfrmMain::SlotHint(int slot) const
 {
-    const TfrmOrvaneVideo &video = *frmOrvaneVideo_;
+    const TPlaybackController &playback = *playback_;
     if (slot >= msNum1 && slot <= msNum10)
         return MusicMode() ? std::string() : ChannelHint(slot - msNum1);
     switch (slot) {
@@ -772,7 +775,7 @@ std::string TfrmMain::SlotHint(int slot) const
     case msRecord: return Msg(IsRecording() ? 9 : 8);
     case msOpenFile: return Msg(10);
     case msPlayListFormShow: return Msg(ListVisible() ? 11 : 12);
-    case msMute: return Msg(video.Muted() ? 13 : 14);
+    case msMute: return Msg(playback.Muted() ? 13 : 14);
     case msPrevious: return Msg(15);
     case msStop: return Msg(16);
     case msPause: return Msg(17);
@@ -857,10 +860,10 @@ void TfrmMain::PlaceProgressThumb(double fraction)
 
 void TfrmMain::ChangeVolume(int delta)
 {
-    TfrmOrvaneVideo &video = *frmOrvaneVideo_;
-    video.SetVolume(video.Volume() + delta);
-    PlaceVolumeThumb(video.Volume() / 100.0);
-    slblVolume->SetCaption(ToQ(FormatMessage(Msg(27), {video.Volume()})));
+    TPlaybackController &playback = *playback_;
+    playback.SetVolume(playback.Volume() + delta);
+    PlaceVolumeThumb(playback.Volume() / 100.0);
+    slblVolume->SetCaption(ToQ(FormatMessage(Msg(27), {playback.Volume()})));
 }
 
 void TfrmMain::nIncVolClick() { ChangeVolume(skin_.Ini().VolumeStep()); }
@@ -903,7 +906,8 @@ void TfrmMain::LoadChannels()
         if (!ownList) {
             // Without a list of their own channel n is the n-th station of the
             // tree's channels group, so each page shows stations of its own.
-            entry = frmPlayList_->ChannelStation(ToInt(ChannelCaption(i), 0) - 1);
+            const TChannelStation station = frmPlayList_->ChannelStation(ToInt(ChannelCaption(i), 0) - 1);
+            entry = {station.ID, station.Name};
         } else if (!lblNum[i]->text().isEmpty()) {
             entry = DecodeChannel(user.ReadString("Channel", ChannelCaption(i), ""));
         }
@@ -917,12 +921,12 @@ void TfrmMain::PlayChannel(int index)
     if (index < 0 || index >= ChannelCount)
         return;
     if (!MusicMode()) {
-        frmOrvaneVideo_->PlayById(lblNum[index]->Tag);
+        playback_->PlayById(lblNum[index]->Tag);
         return;
     }
     const int number = ToInt(ChannelCaption(index), 0);
     if (number > 0 && frmPlayList_->SelectMusicEntry(number - 1))
-        frmOrvaneVideo_->PlayMusicEntry();
+        playback_->PlayMusicEntry();
 }
 
 std::string TfrmMain::ChannelCaption(int index) const { return lblNum[index]->text().toStdString(); }
@@ -933,27 +937,27 @@ std::string TfrmMain::ChannelHint(int index) const { return lblNum[index]->toolT
 
 void TfrmMain::nPlayClick()
 {
-    TfrmOrvaneVideo &video = *frmOrvaneVideo_;
-    if (video.CurPlayID() != 0 || !video.Addresses().empty()) {
-        video.PlayPause();
+    TPlaybackController &playback = *playback_;
+    if (playback.CurPlayID() != 0 || !playback.Addresses().empty()) {
+        playback.PlayPause();
         return;
     }
     // Nothing chosen yet: the list's next entry.
     const int id = frmPlayList_->NextItem(0);
     if (id == 0)
         return;
-    video.SetCurPlayID(id);
-    video.Play();
+    playback.SetCurPlayID(id);
+    playback.Play();
 }
 
-void TfrmMain::nStopClick() { frmOrvaneVideo_->StopPlaying(); }
-void TfrmMain::nPauseClick() { frmOrvaneVideo_->Pause(); }
-void TfrmMain::nNextClick() { frmOrvaneVideo_->PlayNext(0); }
-void TfrmMain::nPreviewClick() { frmOrvaneVideo_->PlayPrevious(); }
+void TfrmMain::nStopClick() { playback_->StopPlaying(); }
+void TfrmMain::nPauseClick() { playback_->Pause(); }
+void TfrmMain::nNextClick() { playback_->PlayNext(0); }
+void TfrmMain::nPreviewClick() { playback_->PlayPrevious(); }
 
 void TfrmMain::nMuteClick()
 {
-    frmOrvaneVideo_->SetMuted(!frmOrvaneVideo_->Muted());
+    playback_->SetMuted(!playback_->Muted());
     update();
 }
 
@@ -961,12 +965,12 @@ void TfrmMain::nSwitchModeClick()
 {
     const bool toRadio = !frmPlayList_->IsRadioMode();
     frmPlayList_->SetRadioMode(toRadio);
-    TfrmOrvaneVideo &video = *frmOrvaneVideo_;
-    if (toRadio && video.CurPlayID() < 0) {
+    TPlaybackController &playback = *playback_;
+    if (toRadio && playback.CurPlayID() < 0) {
         // The music stops with its mode; Play then starts from the tree.
-        video.StopPlaying();
-        video.SetCurPlayID(0);
-        video.SetUserUrl(std::string());
+        playback.StopPlaying();
+        playback.SetCurPlayID(0);
+        playback.SetUserAddress({});
     }
     update();
 }
@@ -1178,7 +1182,7 @@ void TfrmMain::PlayCurrentMusicEntry()
     frmPlayList_->SetRadioMode(false);
     QCoreApplication::processEvents();
     frmPlayList_->SelectMusicEntry(0);
-    frmOrvaneVideo_->PlayMusicEntry();
+    playback_->PlayMusicEntry();
     update();
 }
 
@@ -1253,7 +1257,7 @@ void TfrmMain::DropItem(const QMimeData &data)
     // location dialog, which lets the user choose.
     std::string probe = link;
     if (ClassifyStreamAddress(probe) != pkAuto)
-        frmOrvaneVideo_->PlayAddress(link, std::string(), pkAuto);
+        playback_->PlayAddress(link, std::string(), pkAuto);
 }
 
 // ---- Timers and shutdown ----------------------------------------------------
@@ -1267,7 +1271,7 @@ TTimedTargets TfrmMain::TickTargets()
         dpClock->SetValue(ToQ(hhnn));
     };
     t.TrimWorkingSet = [] { TrimWorkingSet(); };
-    t.Play = [this] { frmOrvaneVideo_->Play(); };
+    t.Play = [this] { playback_->Play(); };
     t.SaveTree = [this] { frmPlayList_->SaveTree(); };
     return t;
 }

@@ -13,6 +13,9 @@
 #include "app/TimedActions.h"
 #include "app/UserSettings.h"
 #include "app/frmVideoU.h"
+#include "listwindow/PlayListWindow.h"
+#include "playback/PlayDisplay.h"
+#include "playback/PlaybackController.h"
 #include "appearance/SkinFace.h"
 
 class QAction;
@@ -26,7 +29,7 @@ class TScrollLabel;
 class TfrmPlayList;
 
 
-class TfrmMain : public QWidget, public TPlayDisplay, public TPlayListHost {
+class TfrmMain : public QWidget, public TPlayDisplay, public TPlayListHost, public TVideoWindowOwner {
     Q_OBJECT
 public:
     TfrmMain();
@@ -51,7 +54,7 @@ public:
     void SetTrayIconVisible(bool on);
     void ShowBalloon(const std::string &text);
 
-    // What the video window shows here.
+    // What playback shows here.
     void SetStateText(const std::string &text) override;
     void SetSpeedText(const std::string &text) override;
     void SetElapsedText(const std::string &text) override;
@@ -129,6 +132,7 @@ public:
     // False when the settings ask to start hidden in the tray, or no skin loaded.
     bool ShowAtStart() const { return showAtStart_; }
     TfrmOrvaneVideo *VideoWindow() const { return frmOrvaneVideo_.get(); }
+    TPlaybackController &Playback() const { return *playback_; }
     const TUserSettings &Settings() const { return settings_; }
     QMenu *MainMenu() const { return pmMainMenu; }
     QSystemTrayIcon *TrayIcon() const { return tiTray; }
@@ -192,8 +196,11 @@ private:
     TTimedActions timedActions_;
     TSkin skin_;
     TMainFaceState face_;
+    // Declared in this order so that each goes before what it uses: the list
+    // window plays through playback, the video window lends it its panel.
+    std::unique_ptr<TPlaybackController> playback_;
     std::unique_ptr<TfrmOrvaneVideo> frmOrvaneVideo_;
-    std::unique_ptr<TfrmPlayList> frmPlayList_; // goes before the video window it plays through
+    std::unique_ptr<TfrmPlayList> frmPlayList_;
 
     TScrollLabel *slblRadioName = nullptr, *slblState = nullptr, *slblSpeed = nullptr;
     TScrollLabel *slblElapsed = nullptr, *slblClock = nullptr, *slblVolume = nullptr;

@@ -1,7 +1,7 @@
 #include "appearance/Skin.h"
 
 #include "core/CommonU.h"
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 
 #include <algorithm>
 #include <cctype>

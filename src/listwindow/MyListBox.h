@@ -1,7 +1,7 @@
 #pragma once
 // The music list box of the station list window: one numbered line per
 // entry in the skin's [List] colours, the current entry in its playing
-// colour. It owns the music list, answers the video window's questions about
+// colour. It owns the music list, answers playback's questions about
 // it in music mode, and takes files and addresses from the open dialog, the
 // folder chooser and drops.
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frmVideoU.h"
+#include "playback/PlayListSource.h"
 #include "appearance/Skin.h"
 #include "stations/MusicList.h"
 
@@ -30,7 +30,7 @@ public:
     // the font.
     void ApplyLook(const TSkinListLook &look);
 
-    // --- Music mode for the video window (TPlayListSource) ---
+    // --- Music mode for playback (TPlayListSource) ---
     // Makes the next (previous) entry current, wrapping around, and selects
     // it; -1 (play the current music entry), or 0 when the list is empty.
     int NextItem(int flag) override;

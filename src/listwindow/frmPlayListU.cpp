@@ -37,8 +37,8 @@ QString WithoutMnemonic(QString text) { return text.remove('&'); }
 
 } // namespace
 
-TfrmPlayList::TfrmPlayList(TfrmOrvaneVideo &video, const TSkin &skin, TPlayListHost &host, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), video_(video), skin_(skin), host_(host)
+TfrmPlayList::TfrmPlayList(TPlayCommands &playback, const TSkin &skin, TPlayListHost &host, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), playback_(playback), skin_(skin), host_(host)
 {
     setObjectName("frmPlayList");
     setWindowTitle("PlayList");
@@ -65,7 +65,7 @@ TfrmPlayList::TfrmPlayList(TfrmOrvaneVideo &video, const TSkin &skin, TPlayListH
     lstMusic->setFrameShape(QFrame::NoFrame);
     lstMusic->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstMusic->hide();
-    connect(lstMusic, &TMyListBox::PlayRequested, this, [this] { video_.PlayMusicEntry(); });
+    connect(lstMusic, &TMyListBox::PlayRequested, this, [this] { playback_.PlayMusicEntry(); });
     connect(lstMusic, &TMyListBox::VertScroll, this, [this](int, int maxPos, int pos) {
         if (!radioMode_)
             PlaceThumb(pos, maxPos);
@@ -102,14 +102,14 @@ TfrmPlayList::TfrmPlayList(TfrmOrvaneVideo &video, const TSkin &skin, TPlayListH
     CreateMusicMenu();
 
     commands_->Files().MigrateTreeFile();
-    video_.SetPlayList(this);
+    playback_.SetPlayList(this);
     AddTranslatedWindow(this);
 }
 
 TfrmPlayList::~TfrmPlayList()
 {
     destroying_ = true;
-    video_.SetPlayList(nullptr);
+    playback_.SetPlayList(nullptr);
 }
 
 // --- Menu --------------------------------------------------------------------------
@@ -301,7 +301,7 @@ std::string TfrmPlayList::CurrentMusicPath() { return lstMusic->CurrentMusicPath
 
 bool TfrmPlayList::SelectMusicEntry(int index) { return lstMusic->SetCurrentMusic(index) >= 0; }
 
-TChannelEntry TfrmPlayList::ChannelStation(int index)
+TChannelStation TfrmPlayList::ChannelStation(int index)
 {
     const auto channels = commands_->ChannelsFromTree();
     if (index < 0 || index >= static_cast<int>(channels.size()))
@@ -312,7 +312,7 @@ TChannelEntry TfrmPlayList::ChannelStation(int index)
 void TfrmPlayList::PlaySelected()
 {
     if (const int id = PlayStation(pmSelected); id > 0)
-        video_.PlayById(id);
+        playback_.PlayById(id);
 }
 
 void TfrmPlayList::TreeActivated(QTreeWidgetItem *item)

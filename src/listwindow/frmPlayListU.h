@@ -1,7 +1,7 @@
 #pragma once
 // The station list window: the station tree beside the main window, painted
 // from the skin, with the tree's commands in its popup menu and its face's
-// buttons. It answers the video window's next and previous, and gives the
+// buttons. It answers playback's next and previous, and gives the
 // main window its station menu and channel stations.
 
 #include <QWidget>
@@ -10,11 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "app/frmVideoU.h"
+#include "listwindow/PlayListWindow.h"
+#include "playback/PlayCommands.h"
 #include "appearance/Skin.h"
 #include "listwindow/PlayListGeometry.h"
 #include "listwindow/TreeCommands.h"
 #include "listwindow/frmFindU.h"
+#include "stations/RadioTextDB.h"
 
 class QAction;
 class QLabel;
@@ -30,9 +32,9 @@ class TMyListBox;
 class TfrmPlayList : public QWidget, public TPlayListWindow, public TFindTarget {
     Q_OBJECT
 public:
-    // Registers itself as the video window's play list; migrates an older
+    // Registers itself as playback's play list; migrates an older
     // tree file. The tree stays empty until ReloadTree.
-    TfrmPlayList(TfrmOrvaneVideo &video, const TSkin &skin, TPlayListHost &host, QWidget *parent = nullptr);
+    TfrmPlayList(TPlayCommands &playback, const TSkin &skin, TPlayListHost &host, QWidget *parent = nullptr);
     ~TfrmPlayList() override;
 
     // Next and previous: stations in radio mode, music entries in music mode
@@ -44,7 +46,7 @@ public:
     // What the main window asks.
     bool ListVisible() const override { return isVisible(); }
     void SetListVisible(bool visible) override { setVisible(visible); }
-    TChannelEntry ChannelStation(int index) override;
+    TChannelStation ChannelStation(int index) override;
     bool SelectMusicEntry(int index) override;
     // The main window plays what its menu's triggered signal carries.
     void BuildStationMenu(QMenu *menu) override { BuildStationMenu(menu, {}); }
@@ -133,7 +135,7 @@ private:
     QTreeWidgetItem *Selected() const;
     QAction *Action(const char *name) const;
 
-    TfrmOrvaneVideo &video_;
+    TPlayCommands &playback_;
     const TSkin &skin_;
     TPlayListHost &host_;
     QWidget *pnlStretch = nullptr;

@@ -2,6 +2,8 @@
 // Which player plays an address. Kinds are single characters because they
 // travel with every address and are stored in a station's VFormat field.
 
+#include "core/MediaExtensions.h"
+
 #include <functional>
 #include <string>
 
@@ -13,10 +15,6 @@ constexpr char pkWebReal = '4';         // only while playing: page holding a Re
 constexpr char pkWebWindowsMedia = '5'; // only while playing: page holding a Windows Media control
 constexpr char pkWebPage = '6';         // only while playing: any other page
 
-// Runs of ".ext" ended by "."; searched as text so that only whole items match.
-// The Windows Media list is searched first, so extensions in both go there.
-extern const char *const WindowsMediaExtensions;
-extern const char *const RealExtensions;
 
 // Fetches a page as text; empty on failure.
 using TFetchText = std::function<std::string(const std::string &address)>;

@@ -1,11 +1,25 @@
 #include "playback/WMPlayerU.h"
 
+#include "core/LogU.h"
 #include "platform/WMPControl.h"
 
 #include <cmath>
 #include <exception>
 
 namespace {
+
+// Called inside a handler: the log keeps what was swallowed, so a control
+// that fails quietly for the user still leaves a trace.
+void LogSwallowed(const char *where)
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        LogException(where, e);
+    } catch (...) {
+        WriteLog(std::string(where) + ": an exception of unknown type was ignored", true);
+    }
+}
 
 // Every call into the control is guarded: a failing control must not take
 // the host down. Reads then answer the zero of their type.
@@ -15,6 +29,7 @@ R Guarded(F &&call)
     try {
         return call();
     } catch (...) {
+        LogSwallowed("TWMPlayer");
         return R();
     }
 }
@@ -96,7 +111,8 @@ void TWMPlayer::ReadClipTexts()
         ClipAuthor = media.getItemInfo("Author");
         ClipCopyright = media.getItemInfo("Copyright");
     } catch (...) {
-        // the texts read so far stay; the open state is reported anyway
+        // The texts read so far stay; the open state is reported anyway.
+        LogSwallowed("TWMPlayer.ReadClipTexts");
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include "core/CommonU.h"
 #include "core/GlobalUnit.h"
-#include "appearance/LanguageU.h"
-#include "playback/StreamUrlParserUnit.h"
+#include "core/MessageTable.h"
+#include "core/MediaExtensions.h"
 #include "stations/TreeFileFormat.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "stations/RadioTextDB.h"
 
 #include "core/GlobalUnit.h"
-#include "appearance/LanguageU.h"
+#include "core/MessageTable.h"
 #include "core/des_my.h"
 
 #include <string_view>

@@ -8,6 +8,8 @@
 // A group file line is  depth TABs, image "/" state "/" number "/" caption;
 // its first line stands for the group itself.
 
+#include "core/TextLines.h"
+
 #include <string>
 #include <vector>
 
@@ -89,15 +91,6 @@ struct TSubtree {
 // beside the group rather than in it, and is dropped too.
 TSubtree NestGroupFile(const std::vector<std::string> &lines);
 
-// --- Files ------------------------------------------------------------------
-
-// Appends the file's lines (CR LF, LF or CR end a line; a final line break
-// makes no empty line). False when the file cannot be opened or read to its
-// end; the lines read before a read error are kept.
-bool ReadTextLines(const std::string &fileName, std::vector<std::string> &lines);
-// Writes every line followed by CR LF to a temporary file beside the target
-// and renames it over the target, so a failed write leaves the old file whole.
-bool WriteTextLines(const std::string &fileName, const std::vector<std::string> &lines);
 
 // Names of the tree files in a data folder (ending in "/").
 std::string SystemGroupListName(const std::string &dataPath); // "treesys.dat"

@@ -1,7 +1,8 @@
 // Real processes: a second start hands over to the running instance, and the
 // install mode replaces an old installation and starts the new one.
 
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
+#include "Peers.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,9 @@ TEST(SingleInstanceE2E, SecondStartBringsTheHiddenFirstToTheFrontAndEnds)
 {
     XvfbServer x;
     ASSERT_TRUE(x.Running());
+    // Hidden at start means hidden in the tray: without one it would be minimised.
+    TChild trayer({"env", "DISPLAY=" + x.Display(), "trayer", "--edge", "bottom", "--align", "right", "--height", "24"});
+    ASSERT_TRUE(WaitUntil([&] { return TrayHostShown(x.Display()); }, 10000)) << "no tray host";
     ProgramFolder pf;
     // Only a skinned main window can be shown.
     fs::copy(std::string(ORVANE_PROGRAM_DIR) + "/Skins", pf.dir / "Skins", fs::copy_options::recursive);

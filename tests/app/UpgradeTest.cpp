@@ -10,8 +10,10 @@ namespace fs = std::filesystem;
 TEST(CopyListedFiles, CreatesFoldersAndCopiesFilesOverwriting)
 {
     TempDir src, dst;
-    WriteFileBytes(src / "bin.txt", "Skins\\new\\\r\n\r\norvane\r\nSkins/new/skin.ini\nLanguage/eng.ini\r\n");
+    // Lines end in CR LF, LF or a lone CR.
+    WriteFileBytes(src / "bin.txt", "Skins\\new\\\r\n\r\norvane\r\nSkins/new/skin.ini\nLanguage/eng.ini\rREADME\r\n");
     WriteFileBytes(src / "orvane", "new program");
+    WriteFileBytes(src / "README", "read me");
     WriteFileBytes(src / "Skins/new/skin.ini", "[Main]");
     WriteFileBytes(src / "Language/eng.ini", "[Info]");
     WriteFileBytes(dst / "orvane", "old program");
@@ -21,6 +23,7 @@ TEST(CopyListedFiles, CreatesFoldersAndCopiesFilesOverwriting)
     EXPECT_EQ(ReadFileBytes(dst / "orvane"), "new program");
     EXPECT_EQ(ReadFileBytes(dst / "Skins/new/skin.ini"), "[Main]");
     EXPECT_EQ(ReadFileBytes(dst / "Language/eng.ini"), "[Info]");
+    EXPECT_EQ(ReadFileBytes(dst / "README"), "read me");
     EXPECT_EQ(ReadFileBytes(src / "bin.txt").substr(0, 11), "Skins\\new\\\r"); // the list is not rewritten
 }
 

@@ -1,5 +1,5 @@
 #include "app/UserSettings.h"
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,18 +1,15 @@
-// The video window against a real stream: failover between a station's
-// addresses, rating of user stations, reconnection after a drop however the
-// stream was started, the user's stop, failures that say why, a music list
-// that fails throughout, and full screen. icecast2 fed by ffmpeg on
-// loopback; the engine plays into its null audio output.
+// The video window as a frame around playback: full screen left by a key or
+// a double click on a playing clip, and drops handed to the main window.
+// The clip is made by ffmpeg; the engine plays into its null audio output.
 
-#include "Peers.h"
+#include "../playback/RecordingPlayDisplay.h"
 #include "TestSupport.h"
-#include "core/GlobalUnit.h"
-#include "app/UserSettings.h"
 #include "app/frmVideoU.h"
+#include "core/GlobalUnit.h"
 #include "appearance/LanguageU.h"
 #include "platform/WMPControl.h"
+#include "playback/PlaybackController.h"
 #include "playback/WMPlayerU.h"
-#include "stations/RadioTextDB.h"
 
 #include <gtest/gtest.h>
 
@@ -25,71 +22,21 @@
 #include <QUrl>
 
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
-#include <regex>
 
 namespace {
 
-// Records what the video window shows.
-class TRecordingDisplay : public TPlayDisplay {
+// Records what the video window hands to the main window.
+class TRecordingOwner : public TVideoWindowOwner {
 public:
-    void SetStateText(const std::string &text) override { states.push_back(text); }
-    void SetSpeedText(const std::string &text) override { speed = text; }
-    void SetElapsedText(const std::string &text) override { elapsed = text; }
-    void SetElapsedDigits(const std::string &) override {}
-    void ShowName(const std::string &t, const std::string &) override { title = t; }
-    void ShowPlayState(int f) override { face = f; }
-    void SetTrayActive(bool, int) override {}
-    void PlaceProgressThumb(double) override {}
-    bool MainWindowShown() const override { return true; }
-    void SetMemoryTrimCountdown(int) override {}
-    int InfoBarCountdown() const override { return 0; }
-    void SetInfoBarCountdown(int) override {}
     void BringToFront() override { ++broughtToFront; }
     void DropItem(const QMimeData &data) override
     {
         for (const QUrl &url : data.urls())
             dropped.push_back(url.toString().toStdString());
     }
-
-    int Count(const std::string &state) const { return static_cast<int>(std::count(states.begin(), states.end(), state)); }
-    std::string Last() const { return states.empty() ? std::string() : states.back(); }
-    std::vector<std::string> states;
-    std::string speed, elapsed, title;
-    int face = 3;
     int broughtToFront = 0;
     std::vector<std::string> dropped;
 };
-
-// A music list that goes round its entries, counting the moves.
-class TMusicList : public TPlayListSource {
-public:
-    explicit TMusicList(std::vector<std::string> entries) : entries_(std::move(entries)) {}
-    int NextItem(int) override
-    {
-        ++moves;
-        at_ = (at_ + 1) % entries_.size();
-        return -1;
-    }
-    int PrevItem() override { return 0; }
-    std::string CurrentMusicPath() override { return entries_[at_]; }
-    int moves = 0;
-
-private:
-    std::vector<std::string> entries_;
-    size_t at_ = 0;
-};
-
-// A WAV file of 16-bit stereo at 44100 Hz without a single sample.
-std::string WaveHeader()
-{
-    const auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    const auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    return "RIFF" + u32(36) + "WAVEfmt " + u32(16) + u16(1) + u16(2) + u32(44100) + u32(176400) + u16(4) + u16(16) +
-           "data" + u32(0);
-}
 
 class VideoWindowE2E : public ::testing::Test {
 protected:
@@ -106,312 +53,14 @@ protected:
     }
     void TearDown() override { SetAppPath(saved_); }
 
-    // A user station with the given addresses.
-    void AddUserStation(int id, const std::string &name, const std::vector<std::string> &addresses)
-    {
-        TRadioTable t;
-        t.SelectById(id);
-        ASSERT_TRUE(t.Open());
-        t.ClearFields();
-        t.VID = std::to_string(id);
-        t.VRadioName = name;
-        t.VFormat = "2";
-        t.VStreamURL = TRadioTable::JoinAddresses(addresses);
-        ASSERT_TRUE(t.AppendRecord());
-        t.Close();
-    }
-    struct TStored {
-        std::string VStreamURL, VValidity, VSpeed;
-    };
-    TStored Stored(int id)
-    {
-        TRadioTable t;
-        t.SelectById(id);
-        EXPECT_TRUE(t.Open());
-        t.LoadById(id);
-        t.Close();
-        return {t.VStreamURL, t.VValidity, t.VSpeed};
-    }
-    bool WaitFor(const std::function<bool()> &condition, int ms)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
-        return true;
-    }
-    static std::string DeadAddress() { return "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/dead.mp3"; }
-    // What the program wrote to its logs in this test's folder.
-    std::string Logged() const
-    {
-        std::string text;
-        for (const auto &entry : std::filesystem::directory_iterator(dir_.Path()))
-            if (entry.path().extension() == ".log") {
-                std::ostringstream content;
-                content << std::ifstream(entry.path()).rdbuf();
-                text += content.str();
-            }
-        return text;
-    }
-
     TempDir dir_;
     std::string saved_;
-    TRecordingDisplay display_;
+    TRecordingPlayDisplay display_;
+    TRecordingOwner owner_;
+    TPlaybackController playback_{display_};
 };
 
 } // namespace
-
-TEST_F(VideoWindowE2E, DeadFirstAddressFailsOverToTheSecondWhichIsMovedToTheFront)
-{
-    TIcecastStream radio;
-    ASSERT_TRUE(radio.Started());
-    const std::string dead = DeadAddress(), third = DeadAddress();
-    AddUserStation(100001, "Test FM", {dead, radio.Url(), third});
-
-    TfrmOrvaneVideo video(display_);
-    std::string codes;
-    QObject::connect(&video, &TfrmOrvaneVideo::StateCodeHandled, [&](int code) {
-        codes += std::to_string(code) + " ";
-    });
-    video.PlayById(100001);
-    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) > 0; }, 30000)) << "never played";
-    EXPECT_EQ(video.CurPlayID(), 100001);
-    EXPECT_EQ(display_.title, "Test FM(1)"); // renamed after the address moved to the front
-    EXPECT_EQ(display_.face, 1);
-
-    const TStored stored = Stored(100001);
-    EXPECT_EQ(stored.VStreamURL, TRadioTable::JoinAddresses({radio.Url(), dead, third}));
-    EXPECT_EQ(stored.VValidity, "4"); // connected within nine seconds
-    std::cout << "state codes of the failover: " << codes << std::endl;
-    EXPECT_EQ(codes.rfind("3 99 ", 0), 0u) << codes; // the dead first address fails at once
-    // The engine's first bit-rate estimate is all there is at that moment.
-    EXPECT_TRUE(std::regex_match(stored.VSpeed, std::regex("[1-9][0-9]*K"))) << stored.VSpeed;
-    video.StopPlaying();
-}
-
-// How a stream was started: a station, a dropped link, the settings' user address.
-enum class TStart { Station, Address, UserAddress };
-
-struct TReconnectCase {
-    const char *Name;
-    TStart Start;
-    const char *Title; // shown while it plays
-};
-void PrintTo(const TReconnectCase &c, std::ostream *os) { *os << c.Name; }
-
-class VideoWindowReconnectE2E : public VideoWindowE2E, public ::testing::WithParamInterface<TReconnectCase> {
-protected:
-    void Start(TfrmOrvaneVideo &video, const std::string &url)
-    {
-        switch (GetParam().Start) {
-        case TStart::Station:
-            if (!stationAdded_)
-                AddUserStation(100002, "Drop FM", {url});
-            stationAdded_ = true;
-            video.PlayById(100002);
-            break;
-        case TStart::Address:
-            video.PlayAddress(url, std::string(), '0');
-            break;
-        case TStart::UserAddress:
-            video.SetUserUrl(EncodeCurUserUrl({'0', url}));
-            video.Play();
-            break;
-        }
-    }
-    bool stationAdded_ = false;
-};
-
-TEST_P(VideoWindowReconnectE2E, DroppedStreamReconnectsWhenTheSourceReturns)
-{
-    TIcecastStream radio;
-    ASSERT_TRUE(radio.Started());
-    TfrmOrvaneVideo video(display_);
-    std::string codes;
-    QObject::connect(&video, &TfrmOrvaneVideo::StateCodeHandled, [&](int code) {
-        codes += std::to_string(code) + " ";
-    });
-    video.SetReconnect(true, 5, 1);
-    Start(video, radio.Url());
-    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) == 1; }, 30000));
-    EXPECT_EQ(display_.title, GetParam().Title);
-    // The rate the stream is sent at (128 kbit/s), never a guess from its first packets.
-    ASSERT_TRUE(WaitFor([&] { return !display_.speed.empty(); }, 10000));
-    EXPECT_TRUE(std::regex_match(display_.speed, std::regex("12[0-9] Kbps"))) << display_.speed;
-
-    radio.StopSource();
-    ASSERT_TRUE(WaitFor([&] { return video.RetryCountdown() > 0 || video.RetryCount() > 0; }, 30000))
-        << "the drop was not noticed: " << codes;
-    EXPECT_GT(display_.Count(Msg(35) + ": connection lost"), 0) << display_.Last();
-    EXPECT_EQ(display_.speed, "") << "no rate while nothing arrives";
-    ASSERT_TRUE(radio.StartSource());
-    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) >= 2; }, 40000)) << "did not reconnect: " << codes;
-    if (GetParam().Start != TStart::Station) {
-        EXPECT_EQ(video.GetUserUrl(), "0," + radio.Url()) << "kept as chosen, for the next start";
-    }
-    EXPECT_GE(video.RetryCount(), 1);
-    EXPECT_LE(video.RetryCount(), 5);
-    EXPECT_TRUE(video.HasPlayed());
-    std::cout << "state codes of the reconnection: " << codes << std::endl;
-    video.StopPlaying();
-    EXPECT_EQ(display_.speed, "");
-}
-
-TEST_P(VideoWindowReconnectE2E, ReconnectionIsLimitedAndTheUserStopCancelsIt)
-{
-    TIcecastStream radio;
-    ASSERT_TRUE(radio.Started());
-    TfrmOrvaneVideo video(display_);
-    video.SetReconnect(true, 2, 1);
-    Start(video, radio.Url());
-    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) == 1; }, 30000));
-    radio.StopSource();
-    // Two reconnections, then it stays stopped.
-    ASSERT_TRUE(WaitFor([&] { return video.RetryCount() == 2 && video.RetryCountdown() == 0 &&
-                                     video.Player() && video.Player()->PlayState() != psConnecting &&
-                                     video.Player()->PlayState() != psOpening; },
-                        60000));
-    PumpEvents(2500);
-    EXPECT_EQ(video.RetryCount(), 2);
-    EXPECT_EQ(video.RetryCountdown(), 0);
-    if (GetParam().Start == TStart::Station) {
-        EXPECT_EQ(Stored(100002).VValidity, "1");
-    }
-
-    // Played again and dropped: the stop command cancels the pending reconnection.
-    ASSERT_TRUE(radio.StartSource());
-    Start(video, radio.Url());
-    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) == 2; }, 30000));
-    radio.StopSource();
-    ASSERT_TRUE(WaitFor([&] { return video.RetryCountdown() > 0; }, 30000));
-    ASSERT_TRUE(radio.StartSource());
-    video.StopPlaying();
-    EXPECT_EQ(video.RetryCountdown(), 0);
-    PumpEvents(3000);
-    EXPECT_EQ(display_.Count(Msg(34)), 2);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    HoweverStarted, VideoWindowReconnectE2E,
-    ::testing::Values(TReconnectCase{"Station", TStart::Station, "Drop FM"},
-                      TReconnectCase{"DroppedLink", TStart::Address, "Orvane Test Radio"},
-                      TReconnectCase{"UserAddress", TStart::UserAddress, "Orvane Test Radio"}),
-    [](const auto &info) { return std::string(info.param.Name); });
-
-
-TEST_F(VideoWindowE2E, StationThatNeverPlayedIsNotReconnectedAndMissingStationsPlayNothing)
-{
-    AddUserStation(100004, "Never FM", {DeadAddress(), DeadAddress()});
-    TfrmOrvaneVideo video(display_);
-    video.SetReconnect(true, 0, 1); // unlimited, yet a station that never played stays stopped
-    video.PlayById(100004);
-    ASSERT_TRUE(WaitFor([&] { return Stored(100004).VValidity == "1"; }, 30000));
-    PumpEvents(2500);
-    EXPECT_EQ(video.RetryCountdown(), 0);
-    EXPECT_EQ(video.RetryCount(), 0);
-    EXPECT_EQ(display_.Count(Msg(34)), 0);
-    EXPECT_EQ(video.AddressIndex(), 0);
-
-    video.PlayById(100099); // no such record
-    EXPECT_EQ(video.CurPlayID(), 100004);
-    video.PlayById(5); // a maker's station, and this folder has no maker's data
-    EXPECT_EQ(video.CurPlayID(), 100004);
-}
-
-TEST_F(VideoWindowE2E, FailureSoundComesFromTheChineseFolderWhenTheLanguageHasNone)
-{
-    PulseServer pulse;
-    ASSERT_TRUE(pulse.Running());
-    std::filesystem::create_directories(SoundPath() + "chs");
-    std::filesystem::copy_file(std::string(ORVANE_SOURCE_DIR) + "/data/Sound/chs/error.wav",
-                               SoundPath() + "chs/error.wav");
-    AddUserStation(100005, "Silent FM", {DeadAddress()});
-    SetCurLng("xyz"); // a language without a sound folder
-    std::filesystem::create_directories(DataPath());
-    std::filesystem::copy_file(dir_ / "Data/eng/datauser.dat", UserDataFileName());
-
-    TfrmOrvaneVideo video(display_);
-    video.EnableSounds(true);
-    ASSERT_TRUE(video.SoundsOn());
-    MonitorRecorder rec(pulse);
-    video.PlayById(100005);
-    PumpEvents(5000);
-    EXPECT_GT(rec.StopAndPeak(), 3000) << "no error sound reached the sound server";
-    EXPECT_GT(display_.Count(Msg(35)), 0); // shown as stopped
-    SetCurLng("eng");
-}
-
-TEST_F(VideoWindowE2E, FailureShowsAndLogsWhy)
-{
-    const std::string dead = DeadAddress();
-    TfrmOrvaneVideo video(display_);
-    video.PlayAddress(dead, std::string(), '0');
-    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(35) + ": connection refused") == 1; }, 15000))
-        << display_.Last();
-    const std::string log = Logged();
-    EXPECT_NE(log.find("connection refused: " + dead), std::string::npos) << log;
-    EXPECT_NE(log.find("Connection refused)"), std::string::npos) << "the engine's own words: " << log;
-}
-
-TEST_F(VideoWindowE2E, MusicListWhoseEveryEntryFailsStopsAfterOnePassAndSaysSo)
-{
-    struct TCase {
-        const char *Name;
-        std::vector<std::string> Entries;
-        int EngineTimeout; // a negative time-out keeps the engine from starting
-        const char *Reason; // none: the engine's own (they start and end at once)
-    };
-    const TCase cases[] = {
-        {"one entry without a player", {"a.m4a"}, 3, "unsupported format"},
-        {"entries without players", {"a.ra", "b.m4a", "c.pls"}, 3, "unsupported format"},
-        {"engine that cannot start", {"a.mp3", "b.mp3"}, -5, "the media engine could not start"},
-        {"missing files", {"gone.mp3", "lost.wav"}, 3, "not found"},
-        {"files without a sound", {"empty.wav", "void.wav", "none.wav"}, 3, nullptr},
-    };
-    const std::string giveUp = Msg(35) + ": no entry of the music list could be played";
-    for (const auto &c : cases) {
-        std::vector<std::string> paths;
-        for (const auto &name : c.Entries) {
-            paths.push_back(dir_ / name);
-            if (!c.Reason)
-                WriteFileBytes(paths.back(), WaveHeader());
-            else if (std::string(c.Reason) != "not found")
-                std::ofstream(paths.back()) << "x";
-        }
-        WMPControl::SetDefaultOptions({"null", c.EngineTimeout});
-        TMusicList list(paths);
-        TRecordingDisplay display;
-        TfrmOrvaneVideo video(display);
-        video.SetPlayList(&list);
-        video.PlayMusicEntry();
-        ASSERT_TRUE(WaitFor([&] { return display.Count(giveUp) == 1; }, 10000)) << c.Name << ": " << display.Last();
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents(); // nothing more is queued
-        EXPECT_EQ(list.moves, static_cast<int>(paths.size())) << c.Name << ": one pass, each entry once";
-        if (c.Reason) {
-            EXPECT_EQ(display.Count(Msg(35) + ": " + c.Reason), static_cast<int>(paths.size())) << c.Name;
-        }
-        EXPECT_EQ(display.Last(), giveUp) << c.Name;
-    }
-    WMPControl::SetDefaultOptions({"null", 3});
-    EXPECT_NE(Logged().find("no entry of the music list could be played"), std::string::npos);
-}
-
-TEST_F(VideoWindowE2E, MusicListWithOnePlayableEntryGoesRoundPastTheOthers)
-{
-    ASSERT_TRUE(MakeToneFile(dir_ / "short.mp3", 1.0));
-    std::ofstream(dir_ / "bad.ra") << "x";
-    TMusicList list({dir_ / "short.mp3", dir_ / "bad.ra"});
-    TfrmOrvaneVideo video(display_);
-    video.SetPlayList(&list);
-    video.PlayMusicEntry();
-    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) == 2; }, 20000)) << display_.Last();
-    EXPECT_EQ(display_.Count(Msg(35) + ": unsupported format"), 1);
-    EXPECT_EQ(display_.Count(Msg(35) + ": no entry of the music list could be played"), 0);
-    video.StopPlaying();
-}
 
 TEST_F(VideoWindowE2E, FullScreenVideoIsLeftByAKeyOrADoubleClick)
 {
@@ -419,11 +68,17 @@ TEST_F(VideoWindowE2E, FullScreenVideoIsLeftByAKeyOrADoubleClick)
     RunCommand("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=10 -t 20 -c:v mpeg4 '" +
                clip + "' 2>&1");
     ASSERT_TRUE(FileExists(clip));
-    TfrmOrvaneVideo video(display_);
-    video.PlayAddress(clip, "Clip", '0');
-    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) == 1 && video.isVisible(); }, 15000));
-    auto *player = dynamic_cast<TWMPlayer *>(video.Player());
+    TfrmOrvaneVideo video(playback_, owner_);
+    playback_.PlayAddress(clip, "Clip", '0');
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            return display_.Count(Msg(34)) == 1 && video.isVisible();
+        },
+        15000));
+    auto *player = dynamic_cast<TWMPlayer *>(playback_.Player());
     ASSERT_TRUE(player && player->Control());
+    EXPECT_TRUE(video.isAncestorOf(player)) << "the player plays in the window's panel";
     QWidget *picture = player->Control(); // where a click on the video lands
     const auto doubleClick = [&] {
         QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(20, 20), picture->mapToGlobal(QPointF(20, 20)),
@@ -441,12 +96,13 @@ TEST_F(VideoWindowE2E, FullScreenVideoIsLeftByAKeyOrADoubleClick)
     EXPECT_TRUE(video.isFullScreen()) << "a double click on the picture enters full screen";
     doubleClick();
     EXPECT_FALSE(video.isFullScreen()) << "and another leaves it";
-    video.StopPlaying();
+    video.findChild<QAction *>("nStop")->trigger();
+    EXPECT_EQ(display_.face, 3) << "the menu's stop reaches playback";
 }
 
 TEST_F(VideoWindowE2E, DropGoesWhereADropOnTheMainWindowGoes)
 {
-    TfrmOrvaneVideo video(display_);
+    TfrmOrvaneVideo video(playback_, owner_);
     QMimeData data;
     data.setUrls({QUrl("http://127.0.0.1:8000/live.mp3"), QUrl::fromLocalFile("/tmp/a.mp3")});
     QDragEnterEvent enter(QPoint(10, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -454,5 +110,12 @@ TEST_F(VideoWindowE2E, DropGoesWhereADropOnTheMainWindowGoes)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&video, &drop);
-    EXPECT_EQ(display_.dropped, (std::vector<std::string>{"http://127.0.0.1:8000/live.mp3", "file:///tmp/a.mp3"}));
+    EXPECT_EQ(owner_.dropped, (std::vector<std::string>{"http://127.0.0.1:8000/live.mp3", "file:///tmp/a.mp3"}));
+}
+
+TEST_F(VideoWindowE2E, AnotherStartOfTheProgramBringsTheMainWindowToFront)
+{
+    TfrmOrvaneVideo video(playback_, owner_);
+    video.WMActivateInstance();
+    EXPECT_EQ(owner_.broughtToFront, 1);
 }

@@ -4,7 +4,7 @@
 #include "core/GlobalUnit.h"
 #include "app/frmCloseU.h"
 #include "app/frmMainU.h"
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

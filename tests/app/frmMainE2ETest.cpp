@@ -5,7 +5,7 @@
 
 #include "Peers.h"
 #include "TestSupport.h"
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 
 #include <gtest/gtest.h>
 
@@ -93,10 +93,7 @@ TEST(MainWindowE2E, ShapedWindowPlaysAndStopsAStreamFromItsButtonsAndDocksInTheT
     XvfbServer x;
     ASSERT_TRUE(x.Running());
     TChild trayer({"env", "DISPLAY=" + x.Display(), "trayer", "--edge", "bottom", "--align", "right", "--height", "24"});
-    ASSERT_TRUE(WaitUntil([&] {
-        return RunCommand("DISPLAY=" + x.Display() + " xwininfo -root -tree 2>/dev/null").find("trayer") !=
-               std::string::npos;
-    }, 10000)) << "no tray host";
+    ASSERT_TRUE(WaitUntil([&] { return TrayHostShown(x.Display()); }, 10000)) << "no tray host";
 
     ProgramFolder pf;
     for (const char *folder : {"Skins", "Language"})

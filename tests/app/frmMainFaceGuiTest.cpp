@@ -9,7 +9,7 @@
 #include "listwindow/frmPlayListU.h"
 #include "appearance/LanguageU.h"
 #include "appearance/MyScrollLabel.h"
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 #include "stations/RadioTextDB.h"
 #include "Peers.h"
 #include "TestSupport.h"
@@ -128,7 +128,7 @@ TEST_F(MainFace, PressedButtonShowsThePressedFaceUntilReleased)
 TEST_F(MainFace, ButtonsRunTheirActions)
 {
     auto w = Open("[Player]\r\nVolume=50\r\n");
-    TfrmOrvaneVideo &video = *w->VideoWindow();
+    TPlaybackController &playback = w->Playback();
     const int step = w->Skin().Ini().VolumeStep(); // the default skin has 50 steps
     ASSERT_EQ(step, 2);
 
@@ -136,10 +136,10 @@ TEST_F(MainFace, ButtonsRunTheirActions)
         int slot;
         std::function<bool()> done;
     } cases[] = {
-        {msMute, [&] { return video.Muted(); }},
-        {msMute, [&] { return !video.Muted(); }},
-        {msAddVolume, [&] { return video.Volume() == 52; }},
-        {msDecVolume, [&] { return video.Volume() == 50; }},
+        {msMute, [&] { return playback.Muted(); }},
+        {msMute, [&] { return !playback.Muted(); }},
+        {msAddVolume, [&] { return playback.Volume() == 52; }},
+        {msDecVolume, [&] { return playback.Volume() == 50; }},
         {msPageDown, [&] { return w->ChannelCaption(0) == "11" && w->ChannelCaption(9) == "20"; }},
         {msPageUp, [&] { return w->ChannelCaption(0) == "1"; }},
         {msMP3, [&] { return !List(*w).IsRadioMode(); }},
@@ -188,35 +188,35 @@ TEST_F(MainFace, HintsFollowTheState)
 TEST_F(MainFace, HeldVolumeButtonRepeatsAndShowsTheVolume)
 {
     auto w = Open("[Player]\r\nVolume=50\r\n");
-    TfrmOrvaneVideo &video = *w->VideoWindow();
+    TPlaybackController &playback = w->Playback();
     Press(*w, Centre(*w, msAddVolume));
     EXPECT_TRUE(Label(*w, "slblVolume")->isVisibleTo(w.get()));
     EXPECT_FALSE(Label(*w, "slblRadioName")->isVisibleTo(w.get()));
     PumpEvents(450);
-    const int held = video.Volume();
+    const int held = playback.Volume();
     EXPECT_GE(held, 56); // a step every 100 ms
     EXPECT_EQ(Caption(*w, "slblVolume"), "Volume:" + std::to_string(held) + "%");
     Release(*w, Centre(*w, msAddVolume));
-    EXPECT_EQ(video.Volume(), held + 2); // the release is one more press
+    EXPECT_EQ(playback.Volume(), held + 2); // the release is one more press
     EXPECT_FALSE(Label(*w, "slblVolume")->isVisibleTo(w.get()));
     PumpEvents(250);
-    EXPECT_EQ(video.Volume(), held + 2);
+    EXPECT_EQ(playback.Volume(), held + 2);
 
     // Clamped at both ends.
-    video.SetVolume(99);
+    playback.SetVolume(99);
     w->nIncVolClick();
-    EXPECT_EQ(video.Volume(), 100);
+    EXPECT_EQ(playback.Volume(), 100);
     w->nIncVolClick();
-    EXPECT_EQ(video.Volume(), 100);
-    video.SetVolume(1);
+    EXPECT_EQ(playback.Volume(), 100);
+    playback.SetVolume(1);
     w->nDecVolClick();
-    EXPECT_EQ(video.Volume(), 0);
+    EXPECT_EQ(playback.Volume(), 0);
 }
 
 TEST_F(MainFace, BalanceThumbAtTheMiddleIsCentreAndAPixelLeftIsLeft)
 {
     auto w = Open("");
-    TfrmOrvaneVideo &video = *w->VideoWindow();
+    TPlaybackController &playback = w->Playback();
     const TSkinSlider &slider = w->Face().Sliders[skBalance];
     const TSkinRect thumb = slider.Thumb();
     const int range = slider.Track().Width() - thumb.Width();
@@ -228,10 +228,10 @@ TEST_F(MainFace, BalanceThumbAtTheMiddleIsCentreAndAPixelLeftIsLeft)
     MoveTo(*w, grab - QPoint(1, 0));
     const int v = static_cast<int>(std::lrint((0.5 - (range / 2 - 1) / double(range)) * 200));
     EXPECT_EQ(Caption(*w, "slblVolume"), "Equation:" + std::to_string(v) + "%Left");
-    EXPECT_EQ(video.Balance(), -v);
+    EXPECT_EQ(playback.Balance(), -v);
     MoveTo(*w, grab + QPoint(range, 0)); // clamped at the right end
     EXPECT_EQ(Caption(*w, "slblVolume"), "Equation:100%Right");
-    EXPECT_EQ(video.Balance(), 100);
+    EXPECT_EQ(playback.Balance(), 100);
     Release(*w, grab + QPoint(range, 0));
     EXPECT_FALSE(Label(*w, "slblVolume")->isVisibleTo(w.get()));
 
@@ -239,7 +239,7 @@ TEST_F(MainFace, BalanceThumbAtTheMiddleIsCentreAndAPixelLeftIsLeft)
     const TSkinRect &track = w->Face().Sliders[skVolume].Track();
     Press(*w, QPoint(track.Left + 1, (track.Top + track.Bottom) / 2));
     Release(*w, QPoint(track.Left + 1, (track.Top + track.Bottom) / 2));
-    EXPECT_EQ(video.Volume(), 0);
+    EXPECT_EQ(playback.Volume(), 0);
 }
 
 TEST_F(MainFace, ChannelPagesReadTheirStationsFromTheSettings)
@@ -268,7 +268,7 @@ TEST_F(MainFace, ChannelPagesReadTheirStationsFromTheSettings)
 TEST_F(MainFace, WithoutChannelSettingsEachPageShowsItsOwnStationsOfTheTreesChannels)
 {
     auto w = Open("");
-    const TChannelEntry first = List(*w).ChannelStation(0), tenth = List(*w).ChannelStation(9);
+    const TChannelStation first = List(*w).ChannelStation(0), tenth = List(*w).ChannelStation(9);
     ASSERT_GT(first.ID, 0); // the shipped tree has a channels group
     EXPECT_EQ(w->ChannelTag(0), first.ID);
     EXPECT_EQ(w->ChannelHint(9), tenth.Name);
@@ -276,7 +276,7 @@ TEST_F(MainFace, WithoutChannelSettingsEachPageShowsItsOwnStationsOfTheTreesChan
         w->PageDown();
         ASSERT_EQ(w->ChannelCaption(0), std::to_string(page));
         for (int i = 0; i < 10; ++i) {
-            const TChannelEntry expected = List(*w).ChannelStation(page - 1 + i); // none past the group's end
+            const TChannelStation expected = List(*w).ChannelStation(page - 1 + i); // none past the group's end
             EXPECT_EQ(w->ChannelTag(i), expected.ID) << "channel " << page + i;
             EXPECT_EQ(w->ChannelHint(i), expected.Name) << "channel " << page + i;
             if (expected.ID != 0) {
@@ -294,17 +294,17 @@ TEST_F(MainFace, ChannelPlaysItsStationInRadioModeAndAListEntryInMusicMode)
     const std::string address = DeadAddress();
     AddUserStation(100001, address);
     auto w = Open("[Channel]\r\n12=100001-Mine\r\n");
-    TfrmOrvaneVideo &video = *w->VideoWindow();
+    TPlaybackController &playback = w->Playback();
     w->PageDown();
     Click(*w, msNum1 + 1); // channel 12
-    EXPECT_EQ(video.CurPlayID(), 100001);
-    ASSERT_EQ(video.Addresses().size(), 1u);
-    EXPECT_EQ(video.Addresses()[0], address);
-    video.StopPlaying();
+    EXPECT_EQ(playback.CurPlayID(), 100001);
+    ASSERT_EQ(playback.Addresses().size(), 1u);
+    EXPECT_EQ(playback.Addresses()[0], address);
+    playback.StopPlaying();
 
     List(*w).SetRadioMode(false);
     w->PlayChannel(1);
-    EXPECT_EQ(video.CurPlayID(), 100001); // the music list has no entry 12: nothing plays
+    EXPECT_EQ(playback.CurPlayID(), 100001); // the music list has no entry 12: nothing plays
 
     std::vector<std::string> files;
     for (int i = 1; i <= 12; ++i) {
@@ -313,10 +313,10 @@ TEST_F(MainFace, ChannelPlaysItsStationInRadioModeAndAListEntryInMusicMode)
     }
     ASSERT_EQ(w->PlayListWindow()->MusicList().AddFiles(files), 12);
     w->PlayChannel(1);
-    EXPECT_EQ(video.CurPlayID(), -1);
-    ASSERT_EQ(video.Addresses().size(), 1u);
-    EXPECT_EQ(video.Addresses()[0], files[11]);
-    video.StopPlaying();
+    EXPECT_EQ(playback.CurPlayID(), -1);
+    ASSERT_EQ(playback.Addresses().size(), 1u);
+    EXPECT_EQ(playback.Addresses()[0], files[11]);
+    playback.StopPlaying();
 }
 
 TEST_F(MainFace, SkinsMenuListsCheckedSkinsAndSwitches)
@@ -459,20 +459,20 @@ TEST_F(MainFace, LeavingMusicModeStopsTheMusicAndTheNextStartPlaysNoMusicInRadio
     const std::string song = dir_ / "music/song.mp3";
     WriteFileBytes(song, "not really music");
     auto w = Open("");
-    TfrmOrvaneVideo &video = *w->VideoWindow();
+    TPlaybackController &playback = w->Playback();
     w->PlayFilesAsMusic({song});
-    ASSERT_EQ(video.CurPlayID(), -1);
+    ASSERT_EQ(playback.CurPlayID(), -1);
     Click(*w, msMP3); // back to radio mode
     EXPECT_TRUE(List(*w).IsRadioMode());
-    EXPECT_EQ(video.CurPlayID(), 0);
-    EXPECT_TRUE(video.Addresses().empty());
+    EXPECT_EQ(playback.CurPlayID(), 0);
+    EXPECT_TRUE(playback.Addresses().empty());
     EXPECT_EQ(Caption(*w, "slblState"), "Stopped");
     w->close();
 
     // A run saved before in music mode but radio mode shown.
     WriteFileBytes(dir_ / "User.ini", "[Player]\r\nCurPlayID=-1\r\n[frmPlayList]\r\nTreeVisible=1\r\n");
     TfrmMain again;
-    EXPECT_EQ(again.VideoWindow()->CurPlayID(), 0);
+    EXPECT_EQ(again.Playback().CurPlayID(), 0);
 }
 
 TEST_F(MainFace, TrayIconAnimatesOnlyWhileActiveWithAnimationOn)
@@ -515,7 +515,7 @@ TEST_F(MainFace, TrayClickWaitsForADoubleClickBeforeTheStationMenu)
 TEST_F(MainFace, DroppedLinksPlayAsAddressesAndDroppedFilesAsMusic)
 {
     auto w = Open("");
-    TfrmOrvaneVideo &video = *w->VideoWindow();
+    TPlaybackController &playback = w->Playback();
     auto drop = [&](const QList<QUrl> &urls) {
         QMimeData data;
         data.setUrls(urls);
@@ -523,14 +523,14 @@ TEST_F(MainFace, DroppedLinksPlayAsAddressesAndDroppedFilesAsMusic)
     };
     drop({QUrl::fromLocalFile(QString::fromStdString(dir_ / "stations.ZIP"))});
     drop({QUrl("http://127.0.0.1:9/page.html")}); // no player can be told from it
-    EXPECT_TRUE(video.Addresses().empty());
+    EXPECT_TRUE(playback.Addresses().empty());
 
     const std::string link = DeadAddress();
     drop({QUrl::fromLocalFile("/tmp/a.mp3"), QUrl(QString::fromStdString(link))});
-    ASSERT_EQ(video.Addresses().size(), 1u);
-    EXPECT_EQ(video.Addresses()[0], link);
-    EXPECT_EQ(video.CurPlayID(), 0);
-    video.StopPlaying();
+    ASSERT_EQ(playback.Addresses().size(), 1u);
+    EXPECT_EQ(playback.Addresses()[0], link);
+    EXPECT_EQ(playback.CurPlayID(), 0);
+    playback.StopPlaying();
 
     // Files: music mode, a list of just these files, the first one playing.
     const std::string one = dir_ / "drop/one.mp3", two = dir_ / "drop/two.wma";
@@ -539,8 +539,8 @@ TEST_F(MainFace, DroppedLinksPlayAsAddressesAndDroppedFilesAsMusic)
     drop({QUrl::fromLocalFile(QString::fromStdString(one)), QUrl::fromLocalFile(QString::fromStdString(two))});
     EXPECT_FALSE(List(*w).IsRadioMode());
     EXPECT_EQ(w->PlayListWindow()->MusicList().List().Entries(), (std::vector<std::string>{one, two}));
-    EXPECT_EQ(video.CurPlayID(), -1);
-    ASSERT_EQ(video.Addresses().size(), 1u);
-    EXPECT_EQ(video.Addresses()[0], one);
-    video.StopPlaying();
+    EXPECT_EQ(playback.CurPlayID(), -1);
+    ASSERT_EQ(playback.Addresses().size(), 1u);
+    EXPECT_EQ(playback.Addresses()[0], one);
+    playback.StopPlaying();
 }

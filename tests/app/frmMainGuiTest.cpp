@@ -2,7 +2,7 @@
 #include "core/GlobalUnit.h"
 #include "app/frmMainU.h"
 #include "appearance/MyScrollLabel.h"
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

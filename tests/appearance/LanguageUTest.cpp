@@ -1,6 +1,6 @@
 #include "appearance/LanguageU.h"
 #include "core/GlobalUnit.h"
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 
 #include "LanguageFixture.h"
 

@@ -1,4 +1,4 @@
-// The music list driving the real video window: a folder of short tone files
+// The music list driving real playback: a folder of short tone files
 // is played through in order and around again, the list survives saving and
 // loading, and a missing file shows its name while play moves on to the next.
 // The engine plays into its null audio output.
@@ -9,6 +9,8 @@
 #include "appearance/LanguageU.h"
 #include "platform/WMPControl.h"
 #include "listwindow/MyListBox.h"
+#include "playback/PlayDisplay.h"
+#include "playback/PlaybackController.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,7 @@
 
 namespace {
 
-// Notes which music entry was current each time the video window reported
+// Notes which music entry was current each time playback reported
 // playing.
 class TPlayedDisplay : public TPlayDisplay {
 public:
@@ -44,7 +46,6 @@ public:
     void SetMemoryTrimCountdown(int) override {}
     int InfoBarCountdown() const override { return 0; }
     void SetInfoBarCountdown(int) override {}
-    void BringToFront() override {}
 
     std::vector<std::string> played;
     std::vector<std::string> titles;
@@ -99,15 +100,15 @@ TEST_F(MusicListE2E, FolderPlaysThroughInOrderWrapsAroundAndSurvivesAReload)
     const std::vector<std::string> entries = list->List().Entries();
     list->SetCurrentMusic(0);
 
-    TfrmOrvaneVideo video(display_);
-    video.SetPlayList(list.get());
-    video.PlayMusicEntry();
+    TPlaybackController playback(display_);
+    playback.SetPlayList(list.get());
+    playback.PlayMusicEntry();
     ASSERT_TRUE(WaitFor([&] { return display_.played.size() >= 4; }, 40000))
         << "played " << display_.played.size() << " entries: each file's end must lead to the next entry";
-    EXPECT_EQ(video.CurPlayID(), -1);
+    EXPECT_EQ(playback.CurPlayID(), -1);
     EXPECT_EQ(std::vector<std::string>(display_.played.begin(), display_.played.begin() + 4),
               (std::vector<std::string>{entries[0], entries[1], entries[2], entries[0]}));
-    video.StopPlaying();
+    playback.StopPlaying();
 
     // Kept between runs: the same entries come back, the saved one current.
     ASSERT_TRUE(list->SaveMusicList());
@@ -115,12 +116,12 @@ TEST_F(MusicListE2E, FolderPlaysThroughInOrderWrapsAroundAndSurvivesAReload)
     reloaded->LoadMusicList(2);
     EXPECT_EQ(reloaded->List().Entries(), entries);
     shown_ = reloaded.get();
-    video.SetPlayList(reloaded.get());
+    playback.SetPlayList(reloaded.get());
     display_.played.clear();
-    video.Play();
+    playback.Play();
     ASSERT_TRUE(WaitFor([&] { return !display_.played.empty(); }, 20000));
     EXPECT_EQ(display_.played.front(), entries[2]);
-    video.StopPlaying();
+    playback.StopPlaying();
 }
 
 TEST_F(MusicListE2E, MissingFileShowsItsNameAndPlayMovesOn)
@@ -132,15 +133,15 @@ TEST_F(MusicListE2E, MissingFileShowsItsNameAndPlayMovesOn)
     TMyListBox list;
     shown_ = &list;
     list.LoadMusicList(0);
-    TfrmOrvaneVideo video(display_);
-    video.SetPlayList(&list);
-    video.PlayMusicEntry();
+    TPlaybackController playback(display_);
+    playback.SetPlayList(&list);
+    playback.PlayMusicEntry();
     ASSERT_FALSE(display_.titles.empty());
     EXPECT_EQ(display_.titles.front(), "gone away");
     ASSERT_TRUE(WaitFor([&] { return !display_.played.empty(); }, 20000));
     EXPECT_EQ(display_.played.front(), dir_ / "music/there.wav");
     EXPECT_EQ(list.SelectedIndex(), 1);
-    video.StopPlaying();
+    playback.StopPlaying();
 }
 
 TEST_F(MusicListE2E, NothingButMissingFilesStopsAtOnce)
@@ -149,9 +150,9 @@ TEST_F(MusicListE2E, NothingButMissingFilesStopsAtOnce)
     TMyListBox list;
     shown_ = &list;
     list.LoadMusicList(1);
-    TfrmOrvaneVideo video(display_);
-    video.SetPlayList(&list);
-    video.PlayMusicEntry();
+    TPlaybackController playback(display_);
+    playback.SetPlayList(&list);
+    playback.PlayMusicEntry();
     PumpEvents(300);
     EXPECT_EQ(display_.titles, (std::vector<std::string>{"b"}));
     EXPECT_TRUE(display_.played.empty());

@@ -37,8 +37,8 @@ void PlayListFixture::SetUp()
 
     ASSERT_TRUE(skin_.ApplySkin("default"));
     main_.Window.setGeometry(100, 100, skin_.MainFace().width(), skin_.MainFace().height());
-    video_ = std::make_unique<TfrmOrvaneVideo>(display_);
-    list_ = std::make_unique<TfrmPlayList>(*video_, skin_, main_);
+    playback_ = std::make_unique<TPlaybackController>(display_);
+    list_ = std::make_unique<TfrmPlayList>(*playback_, skin_, main_);
     list_->ApplySkin();
     Reload();
 }
@@ -46,7 +46,7 @@ void PlayListFixture::SetUp()
 void PlayListFixture::TearDown()
 {
     list_.reset();
-    video_.reset();
+    playback_.reset();
     SetMessageBoxHandler(nullptr);
     SetAppPath(saved_);
 }

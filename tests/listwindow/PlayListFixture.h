@@ -4,9 +4,10 @@
 
 #include "TestSupport.h"
 #include "core/GlobalUnit.h"
-#include "app/frmVideoU.h"
 #include "appearance/SkinFace.h"
 #include "listwindow/frmPlayListU.h"
+#include "playback/PlayDisplay.h"
+#include "playback/PlaybackController.h"
 
 #include <QWidget>
 
@@ -33,7 +34,6 @@ public:
     void SetMemoryTrimCountdown(int) override {}
     int InfoBarCountdown() const override { return 0; }
     void SetInfoBarCountdown(int) override {}
-    void BringToFront() override {}
     std::vector<std::string> States;
     int Face = 3;
 };
@@ -78,7 +78,7 @@ protected:
     TQuietDisplay display_;
     TStandInMain main_;
     TSkin skin_;
-    std::unique_ptr<TfrmOrvaneVideo> video_;
+    std::unique_ptr<TPlaybackController> playback_;
     std::unique_ptr<TfrmPlayList> list_;
     std::vector<std::string> boxes_; // message boxes shown
 };

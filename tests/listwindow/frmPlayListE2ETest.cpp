@@ -111,7 +111,7 @@ TEST_F(ListWindowE2E, DoubleClickPlaysTheStationAndFilesItAsRecentlyPlayed)
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &click);
     }
-    EXPECT_EQ(video_->CurPlayID(), 100001);
+    EXPECT_EQ(playback_->CurPlayID(), 100001);
 
     EXPECT_EQ(list_->Commands().Playing(), station);
     EXPECT_EQ(station->foreground(0).color(), ToQColor(skin_.Ini().Tree.PlayingItemFontColor));
@@ -119,12 +119,12 @@ TEST_F(ListWindowE2E, DoubleClickPlaysTheStationAndFilesItAsRecentlyPlayed)
         QCoreApplication::processEvents();
         return std::count(display_.States.begin(), display_.States.end(), Msg(34)) > 0;
     }, 30000)) << "never played";
-    EXPECT_EQ(video_->CurPlayID(), 100001);
+    EXPECT_EQ(playback_->CurPlayID(), 100001);
     QTreeWidgetItem *recent = Node("Recent");
     ASSERT_EQ(recent->childCount(), 1);
     EXPECT_EQ(TRadioTreeView::StationIdOf(recent->child(0)), 100001);
     EXPECT_NE(list_->StationInfoText(100001).find("Ice FM"), std::string::npos);
-    video_->StopPlaying();
+    playback_->StopPlaying();
 }
 
 } // namespace

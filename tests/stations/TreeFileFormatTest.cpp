@@ -1,6 +1,6 @@
 // The station tree's text files without widgets: group list and group file
-// lines, nesting by indentation, whole-file reading and writing, group file
-// names and the conversion of the older "tree.dat".
+// lines, nesting by indentation, group file names and the conversion of the
+// older "tree.dat".
 #include "TestSupport.h"
 #include "stations/TreeFileFormat.h"
 
@@ -18,14 +18,6 @@ std::vector<std::string> Lines(const std::string &path)
     std::vector<std::string> lines;
     EXPECT_TRUE(ReadTextLines(path, lines)) << path;
     return lines;
-}
-
-size_t EntryCount(const std::string &folder)
-{
-    size_t n = 0;
-    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator(folder))
-        ++n;
-    return n;
 }
 
 } // namespace
@@ -213,80 +205,6 @@ TEST(NestGroupFile, NestingStopsAtTheMaximumDepth)
     EXPECT_EQ(t.Nodes[MaxGroupDepth - 1].Line.Caption, "L" + std::to_string(MaxGroupDepth));
     EXPECT_EQ(t.Nodes.back().Line.Caption, "back at the top");
     EXPECT_EQ(t.Nodes.back().Parent, -1);
-}
-
-TEST(TextLines, AnyLineBreakIsRead)
-{
-    TempDir dir;
-    struct Case {
-        std::string bytes;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
-        {"a\r\nb\r\n", {"a", "b"}},
-        {"a\nb", {"a", "b"}},
-        {"a\rb\r", {"a", "b"}},
-        {"a\r\n\r\nb", {"a", "", "b"}},
-        {"a\n\n", {"a", ""}},
-        {"a\r\r\nb", {"a", "", "b"}},
-        {"", {}},
-        {"\r\n", {""}},
-    };
-    for (const auto &c : cases) {
-        WriteFileBytes(dir / "f.txt", c.bytes);
-        EXPECT_EQ(Lines(dir / "f.txt"), c.lines) << c.bytes;
-    }
-}
-
-TEST(TextLines, CrLfAcrossTheReadBuffer)
-{
-    TempDir dir;
-    // The reader takes 64 KiB at a time: put a CR LF pair across the seam.
-    const std::string first(65535, 'x');
-    WriteFileBytes(dir / "f.txt", first + "\r\nsecond\r\n");
-    EXPECT_EQ(Lines(dir / "f.txt"), (std::vector<std::string>{first, "second"}));
-}
-
-TEST(TextLines, MissingFileOrFolderReadsNothing)
-{
-    TempDir dir;
-    std::vector<std::string> lines{"kept"};
-    EXPECT_FALSE(ReadTextLines(dir / "missing.dat", lines));
-    EXPECT_FALSE(ReadTextLines(dir.Path(), lines));
-    EXPECT_EQ(lines, std::vector<std::string>{"kept"});
-}
-
-TEST(TextLines, WrittenWithCrLf)
-{
-    TempDir dir;
-    ASSERT_TRUE(WriteTextLines(dir / "f.txt", {"a", "", "\xe4\xb8\xad"}));
-    EXPECT_EQ(ReadFileBytes(dir / "f.txt"), "a\r\n\r\n\xe4\xb8\xad\r\n");
-    EXPECT_EQ(EntryCount(dir.Path()), 1u);
-}
-
-TEST(TextLines, FailedWriteLeavesTheOldFileWhole)
-{
-    TempDir dir;
-    WriteFileBytes(dir / "f.txt", "old\r\n");
-    // A file size limit makes the write fail halfway, as a full disk would.
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WriteTextLines(dir / "f.txt", std::vector<std::string>(1000, std::string(100, 'n')));
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(written);
-    EXPECT_EQ(ReadFileBytes(dir / "f.txt"), "old\r\n");
-    EXPECT_EQ(EntryCount(dir.Path()), 1u); // no temporary file left behind
-}
-
-TEST(TextLines, WriteIntoMissingFolderFails)
-{
-    TempDir dir;
-    EXPECT_FALSE(WriteTextLines(dir / "no/such/f.txt", {"a"}));
 }
 
 TEST(GroupFileNames, PathsStayInsideTheDataFolder)

@@ -7,7 +7,7 @@
 //   DecipherBytes(EncipherBytes(p, key), key) == p without its trailing zero bytes
 //   DecipherText(EncipherText(p)) == p           (p not ending in zero bytes)
 
-#include "stations/des_my.h"
+#include "core/des_my.h"
 
 #include <string>
 

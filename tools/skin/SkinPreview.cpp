@@ -8,7 +8,7 @@
 // (x, y) for the given milliseconds instead: buttons press, thumbs drag.
 // Usage: orvane_skinpreview --show <skin folder> <x> <y> <ms>
 
-#include "app/GlobalUnit.h"
+#include "core/GlobalUnit.h"
 #include "appearance/MyDigitsPanel.h"
 #include "appearance/MyScrollLabel.h"
 #include "appearance/SkinFace.h"

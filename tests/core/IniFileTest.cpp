@@ -1,5 +1,5 @@
 #include "core/CommonU.h"
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #pragma once
-// What the station list window offers the video window and the main window.
+// What the station list window offers playback and the main window.
 // Kept apart from both windows so each side only sees the other's interface.
 
 #include <QPoint>
@@ -7,20 +7,15 @@
 
 #include <string>
 
-#include "app/UserSettings.h"
+#include "playback/PlayListSource.h"
 
 class QKeyEvent;
 class QMenu;
 
-// What the video window asks about the list's entries.
-class TPlayListSource {
-public:
-    virtual ~TPlayListSource() = default;
-    // The next or previous entry: a station ID, -1 for a music entry, 0 none.
-    virtual int NextItem(int flag) = 0;
-    virtual int PrevItem() = 0;
-    // The path of the current music entry, empty when there is none.
-    virtual std::string CurrentMusicPath() = 0;
+// A station of the tree's channels group: its ID (0 none) and caption.
+struct TChannelStation {
+    int ID = 0;
+    std::string Name;
 };
 
 // What the main window asks of the station list window.
@@ -31,7 +26,7 @@ public:
     virtual bool ListVisible() const = 0;
     virtual void SetListVisible(bool visible) = 0;
     // Station `index` (from 0) of the tree's channels group; ID 0 when none.
-    virtual TChannelEntry ChannelStation(int index) = 0;
+    virtual TChannelStation ChannelStation(int index) = 0;
     // Selects music entry `index`; false when the list has no such entry.
     virtual bool SelectMusicEntry(int index) = 0;
     // Fills the station menu with entries whose data() is a station ID.

@@ -1,6 +1,7 @@
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 
 #include "core/CommonU.h"
+#include "core/TextLines.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,31 +42,10 @@ bool EqualNoCase(const std::string &a, const std::string &b)
 }
 
 // Lines of the file without their line breaks; any of CR LF, LF or CR ends a line.
-std::vector<std::string> ReadLines(const std::string &fileName, bool *exists = nullptr)
+std::vector<std::string> ReadLines(const std::string &fileName)
 {
     std::vector<std::string> lines;
-    std::ifstream in(fileName, std::ios::binary);
-    if (exists)
-        *exists = static_cast<bool>(in);
-    if (!in)
-        return lines;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string data = ss.str();
-    std::string cur;
-    for (size_t i = 0; i < data.size(); ++i) {
-        char c = data[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(cur);
-            cur.clear();
-            if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
-                ++i;
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty())
-        lines.push_back(cur);
+    ReadTextLines(fileName, lines); // a missing file reads as no lines: defaults
     return lines;
 }
 
@@ -126,33 +106,7 @@ bool IsReadOnly(const std::string &fileName)
 
 bool WriteLinesAtomically(const std::string &fileName, const std::vector<std::string> &lines)
 {
-    if (IsReadOnly(fileName))
-        return false;
-    static std::atomic<unsigned> counter{0};
-    const std::string tmp = fileName + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-    FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = true;
-    for (const std::string &l : lines) {
-        if (std::fwrite(l.data(), 1, l.size(), f) != l.size() || std::fwrite("\r\n", 1, 2, f) != 2) {
-            ok = false;
-            break;
-        }
-    }
-    // No fsync: a settings save is some seventy single-value writes, and the
-    // rename already keeps a crashed process from leaving half a file.
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok) {
-        struct stat st{};
-        if (stat(fileName.c_str(), &st) == 0)
-            chmod(tmp.c_str(), st.st_mode & 07777);
-        ok = std::rename(tmp.c_str(), fileName.c_str()) == 0;
-    }
-    if (!ok)
-        std::remove(tmp.c_str());
-    return ok;
+    return !IsReadOnly(fileName) && WriteTextLines(fileName, lines);
 }
 
 } // namespace
