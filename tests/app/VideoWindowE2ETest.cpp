@@ -2,7 +2,7 @@
 // a double click on a playing clip, and drops handed to the main window.
 // The clip is made by ffmpeg; the engine plays into its null audio output.
 
-#include "../playback/RecordingPlayDisplay.h"
+#include "../playback/PlaybackFixture.h"
 #include "TestSupport.h"
 #include "app/frmVideoU.h"
 #include "core/GlobalUnit.h"
@@ -38,23 +38,8 @@ public:
     std::vector<std::string> dropped;
 };
 
-class VideoWindowE2E : public ::testing::Test {
+class VideoWindowE2E : public SilentEngineTest {
 protected:
-    void SetUp() override
-    {
-        saved_ = AppPath();
-        SetAppPath(dir_.Path());
-        SetCurLng("eng");
-        std::filesystem::create_directories(DataPath());
-        TWMPEngineOptions options = WMPControl::DefaultOptions();
-        options.AudioOutput = "null";
-        options.NetworkTimeout = 3;
-        WMPControl::SetDefaultOptions(options);
-    }
-    void TearDown() override { SetAppPath(saved_); }
-
-    TempDir dir_;
-    std::string saved_;
     TRecordingPlayDisplay display_;
     TRecordingOwner owner_;
     TPlaybackController playback_{display_};

@@ -5,7 +5,7 @@
 // engine plays into its null audio output.
 
 #include "Peers.h"
-#include "RecordingPlayDisplay.h"
+#include "PlaybackFixture.h"
 #include "TestSupport.h"
 #include "core/GlobalUnit.h"
 #include "appearance/LanguageU.h"
@@ -67,21 +67,8 @@ std::string WaveHeader()
            "data" + u32(0);
 }
 
-class PlaybackControllerE2E : public ::testing::Test {
+class PlaybackControllerE2E : public SilentEngineTest {
 protected:
-    void SetUp() override
-    {
-        saved_ = AppPath();
-        SetAppPath(dir_.Path());
-        SetCurLng("eng");
-        std::filesystem::create_directories(DataPath());
-        TWMPEngineOptions options = WMPControl::DefaultOptions();
-        options.AudioOutput = "null";
-        options.NetworkTimeout = 3;
-        WMPControl::SetDefaultOptions(options);
-    }
-    void TearDown() override { SetAppPath(saved_); }
-
     // A user station with the given addresses.
     void AddUserStation(int id, const std::string &name, const std::vector<std::string> &addresses)
     {
@@ -127,8 +114,6 @@ protected:
         return text;
     }
 
-    TempDir dir_;
-    std::string saved_;
     TRecordingPlayDisplay display_;
 };
 
