@@ -4,6 +4,7 @@
 #include "platform/FolderPicker.h"
 #include "appearance/MessageBoxes.h"
 #include "core/Funs.h"
+#include "core/QtConvert.h"
 #include "core/GlobalUnit.h"
 #include "app/Hints.h"
 #include "app/Upgrade.h"
@@ -58,9 +59,7 @@ constexpr int VolumeRepeatMs = 100;
 constexpr int ChannelCount = 10;
 constexpr int ChannelNumbers = 90; // pages 1-10, 11-20, ... 81-90
 
-QString ToQ(const std::string &s) { return QString::fromStdString(s); }
 std::string AppTitle() { return QApplication::applicationDisplayName().toStdString(); }
-QRect ToQRect(const TSkinRect &r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
 bool SameText(const std::string &a, const std::string &b)
 {

@@ -4,6 +4,8 @@
 
 #include "appearance/LanguageU.h"
 
+#include "core/QtConvert.h"
+
 #include "core/GlobalUnit.h"
 #include "core/CommonU.h"
 #include "core/IniFile.h"
@@ -26,8 +28,6 @@
 #include <algorithm>
 
 namespace {
-
-QString ToQ(const std::string &s) { return QString::fromStdString(s); }
 
 std::string IndexedKey(const std::string &name, const char *suffix, int i) { return name + suffix + std::to_string(i); }
 

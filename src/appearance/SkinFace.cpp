@@ -19,11 +19,6 @@ namespace {
 constexpr int TreeIconSize = 16;
 constexpr int TrayFrameCount = 8;
 
-QRect ToQRect(const TSkinRect &r)
-{
-    return QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
-}
-
 bool IsFile(const std::string &path)
 {
     std::error_code ec;
@@ -160,6 +155,12 @@ int ListSkins(const std::string &folder, std::vector<std::string> &names)
 }
 
 TSkin::TSkin() : treeIcons_(BuiltInTreeIcons()) {}
+
+QRect ToQRect(const TSkinRect &r)
+{
+    // A rectangle written right to left or bottom to top is empty, never negative.
+    return QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
+}
 
 bool TSkin::ApplySkin(const std::string &name)
 {

@@ -54,6 +54,7 @@ QRegion CutOutline(const QImage &source, TSkinColor mask, int cropType, const TS
 int ListSkins(const std::string &folder, std::vector<std::string> &names);
 
 inline QColor ToQColor(TSkinColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
+QRect ToQRect(const TSkinRect &r);
 
 class TSkin {
 public:

@@ -30,7 +30,6 @@ namespace {
 enum TListSlot { lsAddRadio, lsAddGroup, lsModify, lsDel, lsFind, lsSetChannel, lsClose, lsScrollUp, lsScrollDown };
 constexpr int RepeatDelayMs = 500, RepeatIntervalMs = 50;
 
-QRect ToRect(const TSkinRect &r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 TWindowBox ToBox(const QRect &r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
 QString WithoutMnemonic(QString text) { return text.remove('&'); }
@@ -447,7 +446,7 @@ void TfrmPlayList::Layout()
     if (ini.PlayListFormCanZoom)
         pnlStretch->setGeometry(ini.Rect.Left, ini.Rect.Top, ini.Rect.Width() + dW, ini.Rect.Height() + dH);
     else
-        pnlStretch->setGeometry(ToRect(ini.Rect));
+        pnlStretch->setGeometry(ToQRect(ini.Rect));
     rtvRadio->setGeometry(pnlStretch->rect());
     lstMusic->setGeometry(pnlStretch->rect());
 
@@ -506,8 +505,8 @@ void TfrmPlayList::paintEvent(QPaintEvent *)
     QPainter p(this);
     skin_.PaintListFace(p, width(), height());
     if (pressedSlot_ >= 0 && pressedInside_)
-        p.drawImage(ToRect(slotRects_[pressedSlot_]), skin_.AddFace(),
-                    ToRect(skin_.Ini().ListSlotsDown[pressedSlot_]));
+        p.drawImage(ToQRect(slotRects_[pressedSlot_]), skin_.AddFace(),
+                    ToQRect(skin_.Ini().ListSlotsDown[pressedSlot_]));
 }
 
 void TfrmPlayList::resizeEvent(QResizeEvent *)
@@ -796,7 +795,7 @@ bool TfrmPlayList::ThumbEvent(QEvent *event)
     case QEvent::Paint: {
         QPainter p(pbSlide);
         const TSkinLook &look = skin_.Ini().bScrollMove;
-        p.drawImage(pbSlide->rect(), skin_.AddFace(), ToRect(drag_ == dgThumb ? look.Down : look.Normal));
+        p.drawImage(pbSlide->rect(), skin_.AddFace(), ToQRect(drag_ == dgThumb ? look.Down : look.Normal));
         return true;
     }
     case QEvent::MouseButtonPress:
