@@ -1,5 +1,9 @@
 #include "TestSupport.h"
 
+#include "core/TextLines.h"
+
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 
 #include <chrono>
@@ -51,6 +55,13 @@ size_t EntryCount(const std::string &folder)
     for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator(folder))
         ++n;
     return n;
+}
+
+std::vector<std::string> TextFileLines(const std::string &path)
+{
+    std::vector<std::string> lines;
+    EXPECT_TRUE(ReadTextLines(path, lines)) << path;
+    return lines;
 }
 
 bool FileExists(const std::string &path) { return std::filesystem::exists(path); }

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes away. Path() ends in "/".
@@ -24,6 +25,8 @@ void WriteFileBytes(const std::string &path, const std::string &bytes);
 bool FileExists(const std::string &path);
 // How many entries a folder holds (a temporary file left behind shows here).
 size_t EntryCount(const std::string &folder);
+// The lines of a text file (any line break); a failed read fails the test.
+std::vector<std::string> TextFileLines(const std::string &path);
 
 // An X server of its own for tests that need real windows: started on a free
 // display number, stopped when the object goes away.

@@ -9,17 +9,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-namespace {
-
-std::vector<std::string> Lines(const std::string &path)
-{
-    std::vector<std::string> lines;
-    EXPECT_TRUE(ReadTextLines(path, lines)) << path;
-    return lines;
-}
-
-} // namespace
-
 TEST(TextLines, AnyLineBreakEndsALine)
 {
     TempDir dir;
@@ -39,7 +28,7 @@ TEST(TextLines, AnyLineBreakEndsALine)
     };
     for (const auto &c : cases) {
         WriteFileBytes(dir / "f.txt", c.bytes);
-        EXPECT_EQ(Lines(dir / "f.txt"), c.lines) << c.bytes;
+        EXPECT_EQ(TextFileLines(dir / "f.txt"), c.lines) << c.bytes;
         EXPECT_EQ(SplitLines(c.bytes), c.lines) << c.bytes;
     }
 }
@@ -50,7 +39,7 @@ TEST(TextLines, CrLfAcrossTheReadBuffer)
     // The reader takes 64 KiB at a time: put a CR LF pair across the seam.
     const std::string first(65535, 'x');
     WriteFileBytes(dir / "f.txt", first + "\r\nsecond\r\n");
-    EXPECT_EQ(Lines(dir / "f.txt"), (std::vector<std::string>{first, "second"}));
+    EXPECT_EQ(TextFileLines(dir / "f.txt"), (std::vector<std::string>{first, "second"}));
 }
 
 TEST(TextLines, MissingFileOrFolderReadsNothing)

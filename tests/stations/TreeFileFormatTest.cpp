@@ -6,21 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <sys/stat.h>
-
-namespace {
-
-std::vector<std::string> Lines(const std::string &path)
-{
-    std::vector<std::string> lines;
-    EXPECT_TRUE(ReadTextLines(path, lines)) << path;
-    return lines;
-}
-
-} // namespace
 
 TEST(TreeNumber, OnlyWholeDecimal32BitNumbers)
 {
