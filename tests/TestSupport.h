@@ -50,8 +50,8 @@ std::string RunCommand(const std::string &command);
 // Polls `condition` every 50 ms until it holds or `timeoutMs` passes.
 bool WaitUntil(const std::function<bool()> &condition, int timeoutMs);
 
-// A program folder of its own: a copy of the built orvane executable, plus
-// a runtime folder for the single-instance socket.
+// A program folder of its own: a copy of the built orvane executable and its
+// media engine plug-ins, plus a runtime folder for the single-instance socket.
 struct ProgramFolder {
     TempDir dir;
     std::string Exe() const { return dir / "orvane"; }

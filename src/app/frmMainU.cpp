@@ -18,6 +18,7 @@
 #include "core/IniFile.h"
 #include "platform/ProcessControl.h"
 #include "platform/ScreenPlacement.h"
+#include "platform/WMPControl.h"
 #include "playback/StreamUrlParserUnit.h"
 #include "listwindow/MyListBox.h"
 #include "listwindow/frmPlayListU.h"
@@ -345,6 +346,10 @@ void TfrmMain::LoadSettings()
     metrics.MainHeight = skinLoaded_ ? skin_.MainFace().height() : DesignHeight;
     ReadUserSettings(user, metrics, settings_);
     settings_.CurLng = CurLng();
+    // A start that plays at once has its engine made while the windows come
+    // up; any other start loads the engine only when something is played.
+    if (settings_.AutoPlay)
+        WMPControl::PreloadEngine();
 
     TPlaybackController &playback = *playback_;
     // A music entry is current only in music mode.

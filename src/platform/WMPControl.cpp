@@ -3,18 +3,14 @@
 #include <QGuiApplication>
 #include <QPointer>
 
-#include <mpv/client.h>
+#include "platform/MediaEngineLoader.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <clocale>
 #include <cmath>
-#include <map>
 #include <mutex>
 #include <sstream>
-#include <stdexcept>
-#include <vector>
 
 namespace {
 
@@ -74,15 +70,13 @@ double IcyBitrate(const std::string &text)
 
 } // namespace
 
-double EngineVolume(int volume)
+double VolumeAmplitude(int volume)
 {
     // Loudness as heard grows about as the sound pressure to the power 0.6
     // (Stevens' law), so a listener's "half as loud" is amplitude s^(5/3):
-    // 50 is -10 dB, 25 is -20 dB, 10 is -33 dB, 0 is silence. The engine's
-    // own volume is already cubic (amplitude (v/100)^3), so it gets the
-    // cube root of that amplitude: 100 * s^(5/9).
+    // 50 is -10 dB, 25 is -20 dB, 10 is -33 dB, 0 is silence.
     const double s = std::clamp(volume, 0, 100) / 100.0;
-    return 100 * std::pow(s, 5.0 / 9.0);
+    return std::pow(s, 5.0 / 3.0);
 }
 
 // The words of a message without the addresses in it: an address may hold
@@ -114,7 +108,7 @@ TMediaFailure FailureOfMessage(const std::string &text)
 }
 
 struct WMPControl::TEngine {
-    mpv_handle *Mpv = nullptr;
+    std::unique_ptr<TMediaEngine> Media;
     std::atomic<bool> DrainQueued{false};
 
     std::string Url;
@@ -125,13 +119,12 @@ struct WMPControl::TEngine {
     bool Mute = false;
     int Volume = 50;
     int Balance = 0;
-    int AppliedBalance = 0;
     double NetworkTimeout = 10;
     bool Network = false; // the address is not a file
 
-    // Where the current clip is: between start-file and file-loaded it is
-    // loading; after file-loaded it is loaded; it has started once the first
-    // audio or video went out.
+    // Where the current clip is: between opening and open it is loading;
+    // after that it is loaded; it has started once the first audio or video
+    // went out.
     bool Sent = false; // a load went out and the engine has not started it yet
     bool Loading = false;
     bool Loaded = false;
@@ -140,63 +133,23 @@ struct WMPControl::TEngine {
     int LastPlayState = 0;
     Clock::time_point OpenedAt;
     Clock::time_point StartedAt;
+    double DeclaredBitrate = 0;
 
     // A failure is reported once the engine's messages about it are read:
-    // they reach the client after the end-file event that they explain.
+    // they reach the client after the end event that they explain.
     bool PendingError = false;
-    int EndError = 0;
+    std::string EndErrorText;
     TMediaFailure Failure = TMediaFailure::None;
     bool FailureGuessed = false; // from the end code alone: a message may still name the cause
     std::string FailureDetail;
 
-    // Observed engine properties.
-    bool Paused = false;
-    bool PausedForCache = false;
-    bool Seekable = false;
-    double Duration = 0;
-    double AudioBitrate = 0;
-    double VideoBitrate = 0;
-    double DeclaredBitrate = 0;
-    int CacheBuffering = 0;
-    int Width = 0;
-    int Height = 0;
-    std::map<std::string, std::string> Metadata; // keys lower-cased
-
-    double GetDouble(const char *name) const
-    {
-        double value = 0;
-        return mpv_get_property(Mpv, name, MPV_FORMAT_DOUBLE, &value) >= 0 ? value : 0;
-    }
-    long long GetInt(const char *name) const
-    {
-        int64_t value = 0;
-        return mpv_get_property(Mpv, name, MPV_FORMAT_INT64, &value) >= 0 ? value : 0;
-    }
-    bool GetFlag(const char *name) const
-    {
-        int value = 0;
-        return mpv_get_property(Mpv, name, MPV_FORMAT_FLAG, &value) >= 0 && value;
-    }
-    void SetFlag(const char *name, bool value)
-    {
-        int flag = value ? 1 : 0;
-        mpv_set_property_async(Mpv, 0, name, MPV_FORMAT_FLAG, &flag);
-    }
-    void SetDouble(const char *name, double value) { mpv_set_property_async(Mpv, 0, name, MPV_FORMAT_DOUBLE, &value); }
-    void Command(std::initializer_list<const char *> args)
-    {
-        std::vector<const char *> argv(args);
-        argv.push_back(nullptr);
-        mpv_command_async(Mpv, 0, argv.data());
-    }
+    const TClipProperties &Clip() const { return Media->Clip(); }
     void ResetClip()
     {
         Loading = Loaded = Started = false;
-        PausedForCache = Seekable = false;
-        Duration = AudioBitrate = VideoBitrate = DeclaredBitrate = 0;
-        CacheBuffering = Width = Height = 0;
         LastPlayState = 0;
-        Metadata.clear();
+        DeclaredBitrate = 0;
+        Media->ResetClip();
     }
 };
 
@@ -212,219 +165,132 @@ void WMPControl::SetDefaultOptions(const TWMPEngineOptions &options)
     defaultOptions = options;
 }
 
+namespace {
+
+// Without a display, video is decoded for its size only.
+TMediaEngineOptions EngineOptions()
+{
+    TMediaEngineOptions options = WMPControl::DefaultOptions();
+    options.Video = options.Video && QGuiApplication::platformName() == "xcb";
+    return options;
+}
+
+} // namespace
+
+void WMPControl::PreloadEngine() { PreloadMediaEngine(EngineOptions()); }
+
 WMPControl::WMPControl(QWidget *parent)
     : QWidget(parent), e_(std::make_unique<TEngine>())
 {
-    const TWMPEngineOptions options = DefaultOptions();
-    // The engine parses numbers in the C locale only.
-    std::setlocale(LC_NUMERIC, "C");
-    e_->Mpv = mpv_create();
-    if (!e_->Mpv)
-        throw std::runtime_error("the media engine could not be created");
-    const auto set = [this](const char *name, const std::string &value) {
-        if (mpv_set_option_string(e_->Mpv, name, value.c_str()) < 0) {
-            mpv_terminate_destroy(e_->Mpv);
-            throw std::runtime_error(std::string("media engine option refused: ") + name + "=" + value);
-        }
-    };
-    // Nothing from the user's own mpv set-up, no scripts, no terminal.
-    set("config", "no");
-    set("terminal", "no");
-    set("ytdl", "no");
-    set("load-scripts", "no");
-    set("osc", "no");
-    set("load-stats-overlay", "no");
-    set("load-osd-console", "no");
-    set("load-auto-profiles", "no");
-    set("input-default-bindings", "no");
-    set("input-vo-keyboard", "no");
-    set("input-cursor", "no"); // clicks on the video belong to the window
-    set("idle", "yes");
-    set("audio-client-name", "Orvane");
-    set("network-timeout", std::to_string(options.NetworkTimeout));
-    if (!options.AudioOutput.empty())
-        set("ao", options.AudioOutput);
-    // A radio needs little read-ahead; the default cache would hold minutes.
-    set("demuxer-max-bytes", "8MiB");
-    set("demuxer-max-back-bytes", "1MiB");
-    if (QGuiApplication::platformName() == "xcb") {
-        set("wid", std::to_string(static_cast<long long>(winId())));
-        set("force-window", "no");
-    } else {
-        set("vo", "null"); // no display: video is decoded for its size only
-    }
-    if (mpv_initialize(e_->Mpv) < 0) {
-        mpv_terminate_destroy(e_->Mpv);
-        throw std::runtime_error("the media engine could not be started");
-    }
+    const TMediaEngineOptions options = EngineOptions();
+    e_->Media = CreateMediaEngine(options);
     e_->NetworkTimeout = options.NetworkTimeout;
-    // Warnings carry the causes of failures ("HTTP error 404" is one).
-    mpv_request_log_messages(e_->Mpv, "warn");
-    mpv_observe_property(e_->Mpv, 0, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(e_->Mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(e_->Mpv, 0, "cache-buffering-state", MPV_FORMAT_INT64);
-    mpv_observe_property(e_->Mpv, 0, "seekable", MPV_FORMAT_FLAG);
-    mpv_observe_property(e_->Mpv, 0, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(e_->Mpv, 0, "audio-bitrate", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(e_->Mpv, 0, "video-bitrate", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(e_->Mpv, 0, "width", MPV_FORMAT_INT64);
-    mpv_observe_property(e_->Mpv, 0, "height", MPV_FORMAT_INT64);
-    mpv_observe_property(e_->Mpv, 0, "metadata", MPV_FORMAT_NODE);
+    if (options.Video)
+        e_->Media->SetVideoWindow(static_cast<unsigned long long>(winId()));
     // Called on an engine thread: only queue a drain on the GUI thread.
-    mpv_set_wakeup_callback(
-        e_->Mpv,
-        [](void *context) {
-            auto *control = static_cast<WMPControl *>(context);
-            if (!control->e_->DrainQueued.exchange(true))
-                QMetaObject::invokeMethod(control, [control] { control->Drain(); }, Qt::QueuedConnection);
-        },
-        this);
+    e_->Media->SetWakeup([this] {
+        if (!e_->DrainQueued.exchange(true))
+            QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+    });
 }
 
-WMPControl::~WMPControl()
-{
-    // After this returns no engine thread calls back into the object.
-    mpv_set_wakeup_callback(e_->Mpv, nullptr, nullptr);
-    mpv_terminate_destroy(e_->Mpv);
-}
+// The engine goes first: after it, no engine thread calls back.
+WMPControl::~WMPControl() { e_->Media.reset(); }
 
 void WMPControl::Drain()
 {
     e_->DrainQueued = false;
     QPointer<WMPControl> alive(this);
-    while (alive) {
-        mpv_event *event = mpv_wait_event(e_->Mpv, 0);
-        if (event->event_id == MPV_EVENT_NONE)
-            break;
-        HandleEvent(*event);
-    }
+    TEngineEvent event;
+    while (alive && e_->Media->NextEvent(event))
+        HandleEvent(event);
     if (alive)
         ReportPendingError();
 }
 
-namespace {
-
-bool FlagOf(const mpv_event_property &p) { return p.format == MPV_FORMAT_FLAG && *static_cast<int *>(p.data); }
-double DoubleOf(const mpv_event_property &p) { return p.format == MPV_FORMAT_DOUBLE ? *static_cast<double *>(p.data) : 0; }
-int IntOf(const mpv_event_property &p)
-{
-    return p.format == MPV_FORMAT_INT64 ? static_cast<int>(*static_cast<int64_t *>(p.data)) : 0;
-}
-
-std::map<std::string, std::string> TagsOf(const mpv_node *node)
-{
-    std::map<std::string, std::string> tags;
-    if (!node || node->format != MPV_FORMAT_NODE_MAP)
-        return tags;
-    const mpv_node_list *list = node->u.list;
-    for (int i = 0; i < list->num; ++i)
-        if (list->values[i].format == MPV_FORMAT_STRING)
-            tags[Lower(list->keys[i])] = list->values[i].u.string;
-    return tags;
-}
-
-} // namespace
-
-void WMPControl::HandleEvent(const mpv_event &event)
+void WMPControl::HandleEvent(const TEngineEvent &event)
 {
     TEngine &e = *e_;
-    switch (event.event_id) {
-    case MPV_EVENT_START_FILE:
-        ReportPendingError();
-        e.ResetClip();
-        e.StopRequested = false;
-        e.Sent = false;
-        e.Loading = true;
-        e.OpenedAt = Clock::now();
-        e.Failure = TMediaFailure::None;
-        e.FailureGuessed = false;
-        e.FailureDetail.clear();
-        if (OnOpenStateChange)
-            OnOpenStateChange(wmposMediaConnecting);
+    switch (event.Kind) {
+    case TEngineEvent::Opening:
+        ClipOpening();
         break;
-    case MPV_EVENT_FILE_LOADED:
+    case TEngineEvent::Opened:
         e.Loading = false;
         e.Loaded = true;
-        ReadClipProperties();
         ReadDeclaredBitrate();
         if (OnOpenStateChange)
             OnOpenStateChange(wmposMediaOpen);
         ReportPlayState();
         break;
-    case MPV_EVENT_PLAYBACK_RESTART:
+    case TEngineEvent::Started:
         if (!e.Started)
             e.StartedAt = Clock::now();
         e.Started = true;
         ReportPlayState();
         break;
-    case MPV_EVENT_END_FILE:
-        HandleEndFile(*static_cast<const mpv_event_end_file *>(event.data));
+    case TEngineEvent::Ended:
+        HandleEnd(event.End);
         break;
-    case MPV_EVENT_LOG_MESSAGE:
-        NoteMessage(*static_cast<const mpv_event_log_message *>(event.data));
+    case TEngineEvent::Message:
+        NoteMessage(event);
         break;
-    case MPV_EVENT_PROPERTY_CHANGE: {
-        const auto &p = *static_cast<const mpv_event_property *>(event.data);
-        const std::string name = p.name;
-        if (name == "pause")
-            e.Paused = FlagOf(p);
-        else if (name == "paused-for-cache")
-            e.PausedForCache = FlagOf(p);
-        else if (name == "cache-buffering-state")
-            e.CacheBuffering = IntOf(p);
-        else if (name == "seekable")
-            e.Seekable = FlagOf(p);
-        else if (name == "duration")
-            e.Duration = DoubleOf(p);
-        else if (name == "audio-bitrate")
-            e.AudioBitrate = DoubleOf(p);
-        else if (name == "video-bitrate")
-            e.VideoBitrate = DoubleOf(p);
-        else if (name == "width")
-            e.Width = IntOf(p);
-        else if (name == "height")
-            e.Height = IntOf(p);
-        else if (name == "metadata") {
-            e.Metadata = TagsOf(p.format == MPV_FORMAT_NODE ? static_cast<mpv_node *>(p.data) : nullptr);
-            if (e.Loaded)
-                ReadDeclaredBitrate();
-        }
-        if (name == "pause" || name == "paused-for-cache")
-            ReportPlayState();
+    case TEngineEvent::PlayStateChanged:
+        ReportPlayState();
         break;
-    }
-    default:
+    case TEngineEvent::TagsChanged:
+        if (e.Loaded)
+            ReadDeclaredBitrate();
+        break;
+    case TEngineEvent::PropertyChanged:
+    case TEngineEvent::None:
         break;
     }
 }
 
-void WMPControl::HandleEndFile(const mpv_event_end_file &end)
+void WMPControl::ClipOpening()
+{
+    TEngine &e = *e_;
+    ReportPendingError();
+    e.ResetClip();
+    e.StopRequested = false;
+    e.Sent = false;
+    e.Loading = true;
+    e.OpenedAt = Clock::now();
+    e.Failure = TMediaFailure::None;
+    e.FailureGuessed = false;
+    e.FailureDetail.clear();
+    if (OnOpenStateChange)
+        OnOpenStateChange(wmposMediaConnecting);
+}
+
+void WMPControl::HandleEnd(const TClipEnd &end)
 {
     TEngine &e = *e_;
     const bool wasLoaded = e.Loaded;
-    const bool live = !e.Seekable;
+    const bool live = !e.Clip().Seekable;
     const bool requested = e.StopRequested;
     e.ResetClip();
     e.StopRequested = false;
     // A live stream has no end: its end is a dropped connection.
-    const bool dropped = end.reason == MPV_END_FILE_REASON_EOF && (!wasLoaded || live);
-    if (end.reason == MPV_END_FILE_REASON_ERROR || dropped) {
+    const bool dropped = end.Reason == TClipEnd::Eof && (!wasLoaded || live);
+    if (end.Reason == TClipEnd::Error || dropped) {
         e.PendingError = true;
-        e.EndError = end.error;
+        e.EndErrorText = end.ErrorText;
         if (wasLoaded) {
             e.Failure = TMediaFailure::Lost;
             e.FailureGuessed = false;
         } else if (e.Failure == TMediaFailure::None) {
-            GuessFailure(end.error);
+            GuessFailure(end.Unsupported);
         }
-    } else if (end.reason == MPV_END_FILE_REASON_EOF) {
+    } else if (end.Reason == TClipEnd::Eof) {
         // A clip that played to its end stops, as the Windows Media control
         // does: hosts move on to the next entry on "stopped".
         if (OnPlayStateChange)
             OnPlayStateChange(wmppsMediaEnded);
         if (OnPlayStateChange)
             OnPlayStateChange(wmppsStopped);
-    } else if (end.reason == MPV_END_FILE_REASON_STOP && requested && OnPlayStateChange) {
+    } else if (requested && OnPlayStateChange) {
         OnPlayStateChange(wmppsStopped);
     }
 }
@@ -432,11 +298,11 @@ void WMPControl::HandleEndFile(const mpv_event_end_file &end)
 // A failure no message explained (yet): the end code tells a format the
 // engine cannot play; a network address that gave up after the engine's
 // time-out timed out, as the engine says nothing when it does.
-void WMPControl::GuessFailure(int error)
+void WMPControl::GuessFailure(bool unsupported)
 {
     TEngine &e = *e_;
     e.FailureGuessed = true;
-    if (error == MPV_ERROR_UNKNOWN_FORMAT || error == MPV_ERROR_NOTHING_TO_PLAY || error == MPV_ERROR_UNSUPPORTED)
+    if (unsupported)
         e.Failure = TMediaFailure::Unsupported;
     else if (e.Network && SecondsSince(e.OpenedAt) >= e.NetworkTimeout - 0.5)
         e.Failure = TMediaFailure::TimedOut;
@@ -446,22 +312,18 @@ void WMPControl::GuessFailure(int error)
 
 // Messages of the clip being opened, and those that arrive after its
 // failure, name the failure's cause; the first that does counts.
-void WMPControl::NoteMessage(const mpv_event_log_message &message)
+void WMPControl::NoteMessage(const TEngineEvent &message)
 {
     TEngine &e = *e_;
     if (!e.Loading && !e.PendingError)
         return;
-    std::string text = message.text ? message.text : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    const TMediaFailure failure = FailureOfMessage(text);
-    const std::string said = std::string(message.prefix ? message.prefix : "") + ": " + text;
+    const TMediaFailure failure = FailureOfMessage(message.MessageText);
     if (failure != TMediaFailure::None && (e.Failure == TMediaFailure::None || e.FailureGuessed)) {
         e.Failure = failure;
         e.FailureGuessed = false;
-        e.FailureDetail = said;
-    } else if (e.FailureDetail.empty() && message.log_level <= MPV_LOG_LEVEL_ERROR) {
-        e.FailureDetail = said;
+        e.FailureDetail = message.MessageText;
+    } else if (e.FailureDetail.empty() && message.MessageIsError) {
+        e.FailureDetail = message.MessageText;
     }
 }
 
@@ -470,8 +332,8 @@ void WMPControl::ReportPendingError()
     if (!e_->PendingError)
         return;
     e_->PendingError = false;
-    if (e_->FailureDetail.empty() && e_->EndError < 0)
-        e_->FailureDetail = mpv_error_string(e_->EndError);
+    if (e_->FailureDetail.empty())
+        e_->FailureDetail = e_->EndErrorText;
     if (OnMediaError)
         OnMediaError();
 }
@@ -481,26 +343,11 @@ void WMPControl::ReportPendingError()
 void WMPControl::ReadDeclaredBitrate()
 {
     TEngine &e = *e_;
-    const auto icy = e.Metadata.find("icy-br");
-    e.DeclaredBitrate = icy != e.Metadata.end() ? IcyBitrate(icy->second) : 0;
+    const auto &tags = e.Clip().Tags;
+    const auto icy = tags.find("icy-br");
+    e.DeclaredBitrate = icy != tags.end() ? IcyBitrate(icy->second) : 0;
     if (e.DeclaredBitrate <= 0)
-        e.DeclaredBitrate = e.GetDouble("current-tracks/audio/demux-bitrate");
-}
-
-// Observed values follow the file-loaded event; the open clip's length, tags
-// and size must be readable as soon as it is reported open.
-void WMPControl::ReadClipProperties()
-{
-    TEngine &e = *e_;
-    e.Seekable = e.GetFlag("seekable");
-    e.Duration = e.GetDouble("duration");
-    e.Width = static_cast<int>(e.GetInt("width"));
-    e.Height = static_cast<int>(e.GetInt("height"));
-    mpv_node node;
-    if (mpv_get_property(e.Mpv, "metadata", MPV_FORMAT_NODE, &node) >= 0) {
-        e.Metadata = TagsOf(&node);
-        mpv_free_node_contents(&node);
-    }
+        e.DeclaredBitrate = e.Clip().DeclaredBitrate;
 }
 
 void WMPControl::ReportPlayState()
@@ -509,9 +356,9 @@ void WMPControl::ReportPlayState()
     if (!e.Loaded)
         return;
     int state = wmppsPlaying;
-    if (e.Paused)
+    if (e.Clip().Paused)
         state = wmppsPaused;
-    else if (e.PausedForCache || !e.Started)
+    else if (e.Clip().WaitingForData || !e.Started)
         state = wmppsBuffering;
     if (state == e.LastPlayState)
         return;
@@ -541,11 +388,11 @@ void WMPControl::SetURL(const std::string &url)
         QMetaObject::invokeMethod(this, [this] { if (OnMediaError) OnMediaError(); }, Qt::QueuedConnection);
         return;
     }
-    e_->SetFlag("pause", !e_->AutoStart);
+    e_->Media->SetPaused(!e_->AutoStart);
     // A stop still on its way from the engine ends the old clip, which the
     // new address replaces: it must not read as the new clip stopping.
     e_->StopRequested = false;
-    e_->Command({"loadfile", url.c_str(), "replace"});
+    e_->Media->Load(url);
     e_->Sent = true;
 }
 
@@ -563,7 +410,7 @@ bool WMPControl::stretchToFit() const { return e_->StretchToFit; }
 void WMPControl::SetStretchToFit(bool value)
 {
     e_->StretchToFit = value;
-    e_->SetFlag("video-unscaled", !value);
+    e_->Media->SetUnscaled(!value);
 }
 
 bool WMPControl::fullScreen() const { return window()->isFullScreen(); }
@@ -575,7 +422,7 @@ void WMPControl::SetFullScreen(bool value)
                                 : frame->windowState() & ~Qt::WindowFullScreen);
 }
 
-bool WMPControl::seekable() const { return e_->Seekable; }
+bool WMPControl::seekable() const { return e_->Clip().Seekable; }
 TMediaFailure WMPControl::errorReason() const { return e_->Failure; }
 const std::string &WMPControl::errorDetail() const { return e_->FailureDetail; }
 
@@ -590,7 +437,7 @@ bool WMPControl::TSettings::mute() const { return c_.e_->Mute; }
 void WMPControl::TSettings::SetMute(bool value)
 {
     c_.e_->Mute = value;
-    c_.e_->SetFlag("mute", value);
+    c_.e_->Media->SetMute(value);
 }
 
 int WMPControl::TSettings::volume() const { return c_.e_->Volume; }
@@ -598,22 +445,15 @@ int WMPControl::TSettings::volume() const { return c_.e_->Volume; }
 void WMPControl::TSettings::SetVolume(int value)
 {
     c_.e_->Volume = std::clamp(value, 0, 100);
-    c_.e_->SetDouble("volume", EngineVolume(c_.e_->Volume));
+    c_.e_->Media->SetVolume(VolumeAmplitude(c_.e_->Volume));
 }
 
 int WMPControl::TSettings::balance() const { return c_.e_->Balance; }
 
 void WMPControl::TSettings::SetBalance(int value)
 {
-    TEngine &e = *c_.e_;
-    e.Balance = std::clamp(value, -100, 100);
-    if (e.Balance == e.AppliedBalance)
-        return; // changing the filter chain restarts the audio output
-    e.AppliedBalance = e.Balance;
-    const std::string chain = e.Balance == 0
-        ? std::string()
-        : "@balance:lavfi=[stereotools=balance_out=" + std::to_string(e.Balance / 100.0) + "]";
-    mpv_set_property_string(e.Mpv, "af", chain.c_str());
+    c_.e_->Balance = std::clamp(value, -100, 100);
+    c_.e_->Media->SetBalance(c_.e_->Balance / 100.0);
 }
 
 // --- controls ---------------------------------------------------------------
@@ -621,18 +461,19 @@ void WMPControl::TSettings::SetBalance(int value)
 bool WMPControl::TControls::isAvailable(const std::string &name) const
 {
     const TEngine &e = *c_.e_;
+    const bool paused = e.Clip().Paused;
     if (name == "play")
-        return !e.Url.empty() && (e.Paused || (!e.Loading && !e.Loaded));
+        return !e.Url.empty() && (paused || (!e.Loading && !e.Loaded));
     if (name == "pause")
-        return e.Loaded && !e.Paused;
+        return e.Loaded && !paused;
     if (name == "stop")
         return e.Sent || e.Loading || e.Loaded;
     if (name == "next")
-        return e.Loaded && e.GetInt("playlist-pos") + 1 < e.GetInt("playlist-count");
+        return e.Loaded && e.Media->HasEntry(1);
     if (name == "previous")
-        return e.Loaded && e.GetInt("playlist-pos") > 0;
+        return e.Loaded && e.Media->HasEntry(-1);
     if (name == "currentPosition")
-        return e.Loaded && e.Seekable;
+        return e.Loaded && e.Clip().Seekable;
     return false;
 }
 
@@ -640,21 +481,21 @@ void WMPControl::TControls::play()
 {
     TEngine &e = *c_.e_;
     if (e.Loading || e.Loaded)
-        e.SetFlag("pause", false);
+        e.Media->SetPaused(false);
     else if (!e.Url.empty())
         c_.SetURL(e.Url);
 }
 
-void WMPControl::TControls::pause() { c_.e_->SetFlag("pause", true); }
+void WMPControl::TControls::pause() { c_.e_->Media->SetPaused(true); }
 
 void WMPControl::TControls::stop()
 {
     TEngine &e = *c_.e_;
     if (!e.Sent && !e.Loading && !e.Loaded)
         return;
-    e.Command({"stop"});
+    e.Media->Stop();
     if (e.Loading || e.Loaded) {
-        e.StopRequested = true; // its end-file reports the stop
+        e.StopRequested = true; // its end event reports the stop
         return;
     }
     // A load the engine has not started yet ends without an event of its own.
@@ -665,17 +506,18 @@ void WMPControl::TControls::stop()
         Qt::QueuedConnection);
 }
 
-void WMPControl::TControls::next() { c_.e_->Command({"playlist-next"}); }
-void WMPControl::TControls::previous() { c_.e_->Command({"playlist-prev"}); }
-double WMPControl::TControls::currentPosition() const { return c_.e_->Loaded ? c_.e_->GetDouble("time-pos") : 0; }
-void WMPControl::TControls::SetCurrentPosition(double seconds) { c_.e_->SetDouble("time-pos", seconds); }
+void WMPControl::TControls::next() { c_.e_->Media->StepEntry(1); }
+void WMPControl::TControls::previous() { c_.e_->Media->StepEntry(-1); }
+double WMPControl::TControls::currentPosition() const { return c_.e_->Loaded ? c_.e_->Media->Position() : 0; }
+void WMPControl::TControls::SetCurrentPosition(double seconds) { c_.e_->Media->Seek(seconds); }
 
 // --- network ----------------------------------------------------------------
 
 int WMPControl::TNetwork::bitRate() const
 {
     const TEngine &e = *c_.e_;
-    return static_cast<int>(std::lround(e.DeclaredBitrate > 0 ? e.DeclaredBitrate : e.AudioBitrate + e.VideoBitrate));
+    const TClipProperties &clip = e.Clip();
+    return static_cast<int>(std::lround(e.DeclaredBitrate > 0 ? e.DeclaredBitrate : clip.AudioBitrate + clip.VideoBitrate));
 }
 
 int WMPControl::TNetwork::bandWidth() const
@@ -683,20 +525,20 @@ int WMPControl::TNetwork::bandWidth() const
     const TEngine &e = *c_.e_;
     if (!e.Network || !e.Started || SecondsSince(e.StartedAt) < 1)
         return 0;
-    return static_cast<int>(e.GetInt("cache-speed") * 8);
+    return static_cast<int>(e.Media->ArrivalRate() * 8);
 }
 
-int WMPControl::TNetwork::bufferingProgress() const { return c_.e_->CacheBuffering; }
+int WMPControl::TNetwork::bufferingProgress() const { return c_.e_->Clip().BufferingPercent; }
 
 // --- currentMedia -----------------------------------------------------------
 
-double WMPControl::TMedia::duration() const { return c_.e_->Seekable ? c_.e_->Duration : 0; }
-int WMPControl::TMedia::imageSourceWidth() const { return c_.e_->Width; }
-int WMPControl::TMedia::imageSourceHeight() const { return c_.e_->Height; }
+double WMPControl::TMedia::duration() const { return c_.e_->Clip().Seekable ? c_.e_->Clip().Duration : 0; }
+int WMPControl::TMedia::imageSourceWidth() const { return c_.e_->Clip().Width; }
+int WMPControl::TMedia::imageSourceHeight() const { return c_.e_->Clip().Height; }
 
 std::string WMPControl::TMedia::getItemInfo(const std::string &name) const
 {
-    const auto &tags = c_.e_->Metadata;
+    const auto &tags = c_.e_->Clip().Tags;
     const auto first = [&tags](std::initializer_list<const char *> keys) {
         for (const char *key : keys)
             if (auto it = tags.find(key); it != tags.end() && !it->second.empty())

@@ -1,12 +1,13 @@
 #pragma once
 // The Windows Media control as the Windows Media player sees it: URL, uiMode,
 // stretchToFit, fullScreen, settings, controls, network, currentMedia and the
-// open-state, play-state and media-error events, played by one libmpv engine
-// per control. Engine events are drained on the GUI thread, so the control's
-// events fire there too.
+// open-state, play-state and media-error events, played by one media engine
+// per control (MediaEngine.h). Engine events are drained on the GUI thread,
+// so the control's events fire there too.
 
 #include <QWidget>
 
+#include "platform/MediaEngine.h"
 #include "platform/MediaFailure.h"
 
 #include <functional>
@@ -14,13 +15,10 @@
 #include <string>
 
 // Engine settings, taken by every control created afterwards.
-struct TWMPEngineOptions {
-    std::string AudioOutput;  // the engine's audio output list ("pulse", "null"); empty: its own choice
-    int NetworkTimeout = 10;  // seconds a connection may stay silent before the clip fails
-};
+using TWMPEngineOptions = TMediaEngineOptions;
 
-// The engine's volume for a volume on the control's 0 to 100 scale.
-double EngineVolume(int volume);
+// The amplitude factor (0 to 1) for a volume on the control's 0 to 100 scale.
+double VolumeAmplitude(int volume);
 // What one of the engine's messages says about why a clip failed; None when
 // it names no cause we know.
 TMediaFailure FailureOfMessage(const std::string &text);
@@ -46,6 +44,9 @@ public:
 
     static TWMPEngineOptions DefaultOptions();
     static void SetDefaultOptions(const TWMPEngineOptions &options);
+    // Has the engine of the next control made on a worker thread, for a
+    // start that is going to play.
+    static void PreloadEngine();
 
     // Throws std::runtime_error when the engine cannot be created.
     explicit WMPControl(QWidget *parent);
@@ -150,13 +151,13 @@ public:
 private:
     struct TEngine;
     void Drain();
-    void HandleEvent(const struct mpv_event &event);
-    void HandleEndFile(const struct mpv_event_end_file &end);
-    void NoteMessage(const struct mpv_event_log_message &message);
-    void GuessFailure(int error);
+    void HandleEvent(const TEngineEvent &event);
+    void ClipOpening();
+    void HandleEnd(const TClipEnd &end);
+    void NoteMessage(const TEngineEvent &message);
+    void GuessFailure(bool unsupported);
     void ReportPendingError();
     void ReadDeclaredBitrate();
-    void ReadClipProperties();
     void ReportPlayState();
 
     std::unique_ptr<TEngine> e_;

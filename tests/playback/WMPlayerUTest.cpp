@@ -165,14 +165,13 @@ TEST(FileTitleOf, TextAfterTheLastSeparatorWithoutExtension)
     EXPECT_EQ(FileTitleOf(""), "");
 }
 
-// The level a listener hears for a volume: the engine's own volume is
-// cubic, so its amplitude is (engine volume / 100)^3.
+// The level a listener hears for a volume.
 double HeardDecibels(int volume)
 {
-    return 60 * std::log10(EngineVolume(volume) / 100);
+    return 20 * std::log10(VolumeAmplitude(volume));
 }
 
-TEST(EngineVolume, EachHalvingOfTheScaleHalvesTheLoudness)
+TEST(VolumeAmplitude, EachHalvingOfTheScaleHalvesTheLoudness)
 {
     struct TCase {
         int Volume;
@@ -183,15 +182,15 @@ TEST(EngineVolume, EachHalvingOfTheScaleHalvesTheLoudness)
         EXPECT_NEAR(HeardDecibels(c.Volume), c.Decibels, 0.5) << c.Volume;
 }
 
-TEST(EngineVolume, RunsFromSilenceToFullWithoutSteps)
+TEST(VolumeAmplitude, RunsFromSilenceToFullWithoutSteps)
 {
-    EXPECT_EQ(EngineVolume(0), 0);
-    EXPECT_EQ(EngineVolume(-5), 0);
-    EXPECT_EQ(EngineVolume(130), 100) << "never louder than the clip itself";
+    EXPECT_EQ(VolumeAmplitude(0), 0);
+    EXPECT_EQ(VolumeAmplitude(-5), 0);
+    EXPECT_EQ(VolumeAmplitude(130), 1) << "never louder than the clip itself";
     EXPECT_GT(HeardDecibels(15), -30) << "15 % is still plainly audible";
     EXPECT_LT(HeardDecibels(1), -60) << "1 % is nearly silent";
     for (int v = 1; v <= 100; ++v)
-        EXPECT_GT(EngineVolume(v), EngineVolume(v - 1)) << "each step is louder: " << v;
+        EXPECT_GT(VolumeAmplitude(v), VolumeAmplitude(v - 1)) << "each step is louder: " << v;
 }
 
 TEST(FailureOfMessage, EngineMessagesNameTheirCauseAndAddressesNameNone)
