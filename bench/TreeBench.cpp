@@ -13,8 +13,9 @@
 // minus the heap in use before, divided by the nodes loaded.
 #include "core/GlobalUnit.h"
 #include "listwindow/RadioTreeViewU.h"
+#include "stations/StationTree.h"
 #include "stations/TreeFileFormat.h"
-#include "listwindow/TreeFiles.h"
+#include "stations/TreeFiles.h"
 
 #include <QApplication>
 
@@ -81,28 +82,34 @@ TBenchTree &Files()
 
 // A shown tree with the group lists loaded, as after start-up.
 struct TLoadedTree {
-    TRadioTreeView tree;
+    TStationTree tree;
     TTreeFiles files{tree};
+    TRadioTreeView view{tree, [this](TStationNode *group) { files.LoadGroup(group); }};
 
     TLoadedTree()
     {
-        tree.resize(300, 600);
-        tree.show();
+        view.resize(300, 600);
+        view.show();
         files.LoadTree();
     }
-    QTreeWidgetItem *Group(int arg) { return tree.topLevelItem(arg == 0 ? 3 : 4); }
+    TStationNode *Group(int arg) { return tree.Top(arg == 0 ? 3 : 4); }
+    void Show(TStationNode *group)
+    {
+        view.expand(view.IndexOf(group));
+        view.viewport()->repaint();
+    }
 };
 
 void BM_LoadGroupLists(benchmark::State &state)
 {
     Files();
-    TRadioTreeView tree;
+    TStationTree tree;
     TTreeFiles files(tree);
     for (auto _ : state) {
         files.LoadTree();
-        benchmark::DoNotOptimize(tree.topLevelItemCount());
+        benchmark::DoNotOptimize(tree.TopCount());
     }
-    state.SetLabel(std::to_string(tree.topLevelItemCount()) + " groups");
+    state.SetLabel(std::to_string(tree.TopCount()) + " groups");
 }
 BENCHMARK(BM_LoadGroupLists)->Unit(benchmark::kMillisecond);
 
@@ -113,10 +120,9 @@ void BM_FirstExpansion(benchmark::State &state)
         state.PauseTiming();
         auto loaded = std::make_unique<TLoadedTree>();
         QApplication::processEvents();
-        QTreeWidgetItem *group = loaded->Group(static_cast<int>(state.range(0)));
+        TStationNode *group = loaded->Group(static_cast<int>(state.range(0)));
         state.ResumeTiming();
-        loaded->tree.expandItem(group); // reads and builds the group
-        loaded->tree.viewport()->repaint();
+        loaded->Show(group); // reads and builds the group
         state.PauseTiming();
         if (loaded->tree.NodeCount() < StationCount)
             state.SkipWithError("group not loaded");
@@ -130,7 +136,7 @@ void BM_SaveGroup(benchmark::State &state)
 {
     Files();
     TLoadedTree loaded;
-    QTreeWidgetItem *group = loaded.Group(static_cast<int>(state.range(0)));
+    TStationNode *group = loaded.Group(static_cast<int>(state.range(0)));
     loaded.files.LoadGroup(group);
     for (auto _ : state) {
         if (!loaded.files.SaveGroupFile(group))
@@ -148,14 +154,13 @@ void BM_MemoryPerStationNode(benchmark::State &state)
     for (auto _ : state) {
         TLoadedTree loaded;
         QApplication::processEvents();
-        QTreeWidgetItem *group = loaded.Group(static_cast<int>(state.range(0)));
+        TStationNode *group = loaded.Group(static_cast<int>(state.range(0)));
         const size_t before = HeapInUse();
         loaded.files.LoadGroup(group);
         const size_t afterLoad = HeapInUse();
-        loaded.tree.expandItem(group);
-        loaded.tree.viewport()->repaint();
+        loaded.Show(group);
         const size_t afterShow = HeapInUse();
-        const double nodes = loaded.tree.NodeCount() - loaded.tree.topLevelItemCount();
+        const double nodes = loaded.tree.NodeCount() - loaded.tree.TopCount();
         loadedBytes = static_cast<double>(afterLoad - before) / nodes;
         shownBytes = static_cast<double>(afterShow - before) / nodes;
     }

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "listwindow/TreeCommands.h"
+#include "stations/TreeCommands.h"
 
 class QCheckBox;
 class QLineEdit;

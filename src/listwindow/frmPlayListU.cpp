@@ -6,6 +6,7 @@
 #include "appearance/SkinFace.h"
 #include "listwindow/MyListBox.h"
 #include "listwindow/RadioTreeViewU.h"
+#include "listwindow/StationMenu.h"
 #include "stations/TreeFileFormat.h"
 
 #include <QAction>
@@ -46,7 +47,9 @@ TfrmPlayList::TfrmPlayList(TPlayCommands &playback, const TSkin &skin, TPlayList
 
     pnlStretch = new QWidget(this);
     pnlStretch->setObjectName("pnlStretch");
-    rtvRadio = new TRadioTreeView(pnlStretch);
+    commands_ = std::make_unique<TTreeCommands>();
+    rtvRadio = new TRadioTreeView(commands_->Tree(), [this](TStationNode *group) { commands_->Files().LoadGroup(group); },
+                                  pnlStretch);
     rtvRadio->setObjectName("rtvRadio");
     rtvRadio->setFrameShape(QFrame::NoFrame);
     rtvRadio->setIndentation(19);
@@ -58,7 +61,6 @@ TfrmPlayList::TfrmPlayList(TPlayCommands &playback, const TSkin &skin, TPlayList
     rtvRadio->setContextMenuPolicy(Qt::CustomContextMenu);
     rtvRadio->installEventFilter(this);
     rtvRadio->viewport()->installEventFilter(this);
-    commands_ = std::make_unique<TTreeCommands>(*rtvRadio);
     lstMusic = new TMyListBox(pnlStretch);
     lstMusic->setObjectName("lstMusic");
     lstMusic->setFrameShape(QFrame::NoFrame);
@@ -85,13 +87,13 @@ TfrmPlayList::TfrmPlayList(TPlayCommands &playback, const TSkin &skin, TPlayList
 
     connect(rtvRadio, &TRadioTreeView::OnVertScroll, this,
             [this](TRadioTreeView *, int, int maxPos, int curPos) { PlaceThumb(curPos, maxPos); });
-    connect(rtvRadio, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+    connect(rtvRadio, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
         if (!clickMode_)
-            TreeActivated(item);
+            TreeActivated(rtvRadio->NodeOf(index));
     });
-    connect(rtvRadio, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+    connect(rtvRadio, &QTreeView::clicked, this, [this](const QModelIndex &index) {
         if (clickMode_)
-            TreeActivated(item);
+            TreeActivated(rtvRadio->NodeOf(index));
     });
     connect(rtvRadio, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         UpdateMenu();
@@ -223,7 +225,7 @@ void TfrmPlayList::CreateMenu()
     add(view, "nExpandSubtree", "&Expand Subtree", {}, [this] { commands_->ExpandSubtree(Selected()); });
     add(view, "nCollapseSubtree", "&Collapse Subtree", {}, [this] { commands_->CollapseSubtree(Selected()); });
     add(view, "nExpandAll", "E&xpand All", {}, [this] { commands_->ExpandAll(); });
-    add(view, "nCollapseAll", "C&ollapse All", {}, [this] { rtvRadio->collapseAll(); });
+    add(view, "nCollapseAll", "C&ollapse All", {}, [this] { commands_->CollapseAll(); });
     // Enabled states follow the selection: worked out when the menu pops up
     // and when a key reaches the tree, before its shortcut is looked up.
     connect(pmTreeMenu, &QMenu::aboutToShow, this, &TfrmPlayList::UpdateMenu);
@@ -232,13 +234,13 @@ void TfrmPlayList::CreateMenu()
 
 QAction *TfrmPlayList::Action(const char *name) const { return findChild<QAction *>(name); }
 
-QTreeWidgetItem *TfrmPlayList::Selected() const { return rtvRadio->currentItem(); }
+TStationNode *TfrmPlayList::Selected() const { return commands_->Tree().Selected(); }
 
 void TfrmPlayList::UpdateMenu()
 {
-    QTreeWidgetItem *item = Selected();
-    const bool locked = IsLockedNode(item), station = item && TRadioTreeView::IsStation(item);
-    const bool inFavorites = item && TRadioTreeView::GroupKindOf(TRadioTreeView::RootOf(item)) == FavoritesGroupKind;
+    TStationNode *item = Selected();
+    const bool locked = IsLockedNode(item), station = item && item->IsStation();
+    const bool inFavorites = item && item->Root()->GroupKind() == FavoritesGroupKind;
     const QKeySequence favoritesKey(Qt::CTRL | Qt::Key_O);
     Action("nDelFavorite")->setVisible(inFavorites);
     Action("nDelFavorite")->setEnabled(IsEditableNode(item));
@@ -258,8 +260,8 @@ void TfrmPlayList::UpdateMenu()
 
 void TfrmPlayList::PromptAddGroup()
 {
-    QTreeWidgetItem *item = Selected();
-    if (item && IsLockedNode(item) && item->parent())
+    TStationNode *item = Selected();
+    if (item && IsLockedNode(item) && !item->IsTopLevel())
         return;
     bool ok = false;
     const QString name = QInputDialog::getText(this, WithoutMnemonic(Action("nAddGroup")->text()), {},
@@ -270,12 +272,12 @@ void TfrmPlayList::PromptAddGroup()
 
 void TfrmPlayList::PromptRenameGroup()
 {
-    QTreeWidgetItem *item = Selected();
-    if (!IsEditableNode(item) || TRadioTreeView::IsStation(item))
+    TStationNode *item = Selected();
+    if (!IsEditableNode(item) || item->IsStation())
         return;
     bool ok = false;
     const QString name = QInputDialog::getText(this, WithoutMnemonic(Action("nModifyGroup")->text()), {},
-                                               QLineEdit::Normal, item->text(0), &ok);
+                                               QLineEdit::Normal, QString::fromStdString(item->Caption()), &ok);
     if (ok && !name.trimmed().isEmpty())
         commands_->RenameGroup(name.toStdString());
 }
@@ -285,8 +287,15 @@ void TfrmPlayList::PromptRenameGroup()
 int TfrmPlayList::PlayStation(int mode)
 {
     const int id = commands_->PlayStation(static_cast<TPlayMode>(mode));
-    rtvRadio->viewport()->update();
+    rtvRadio->ShowNode(commands_->Playing());
     return id;
+}
+
+int TfrmPlayList::ReloadTree(int rootIndex, int nodeIndex)
+{
+    const int count = commands_->ReloadTree(rootIndex, nodeIndex);
+    rtvRadio->setEnabled(count > 0);
+    return count;
 }
 
 int TfrmPlayList::NextItem(int flag)
@@ -314,14 +323,16 @@ void TfrmPlayList::PlaySelected()
         playback_.PlayById(id);
 }
 
-void TfrmPlayList::TreeActivated(QTreeWidgetItem *item)
+void TfrmPlayList::TreeActivated(TStationNode *node)
 {
-    if (!item || item != Selected() || rtvRadio->topLevelItemCount() == 0)
+    if (!node || node != Selected())
         return;
-    if (TRadioTreeView::IsStation(item))
+    if (node->IsStation()) {
         PlaySelected();
-    else if (clickMode_)
-        item->setExpanded(!item->isExpanded()); // single clicks open groups too
+    } else if (clickMode_) { // single clicks open groups too
+        commands_->Files().LoadGroup(node);
+        commands_->Tree().SetExpanded(node, !node->Expanded());
+    }
 }
 
 void TfrmPlayList::SetRadioMode(bool on)
@@ -348,7 +359,7 @@ void TfrmPlayList::SetClickMode(bool on)
 
 void TfrmPlayList::BuildStationMenu(QMenu *menu, const std::function<void(int)> &onStation)
 {
-    commands_->BuildStationMenu(menu, onStation);
+    ::BuildStationMenu(menu, *commands_, onStation);
 }
 
 void TfrmPlayList::RefreshChannelsFromTree()
@@ -366,11 +377,11 @@ std::string TfrmPlayList::StationInfoText(int id)
     return RadioTable.LoadById(id) ? RadioTable.StationInfoText() : std::string();
 }
 
-std::string TfrmPlayList::ProgramListAddress(QTreeWidgetItem *item)
+std::string TfrmPlayList::ProgramListAddress(const TStationNode *node)
 {
-    if (!item || !TRadioTreeView::IsStation(item))
+    if (!node || !node->IsStation())
         return {};
-    const int id = TRadioTreeView::StationIdOf(item);
+    const int id = node->Number();
     RadioTable.SelectById(id);
     if ((!RadioTable.Active() && !RadioTable.Open()) || !RadioTable.LoadById(id))
         return {};
@@ -392,8 +403,10 @@ void TfrmPlayList::ApplySkin()
     std::vector<QIcon> icons;
     for (const QImage &image : skin_.TreeIcons())
         icons.emplace_back(QPixmap::fromImage(image));
-    if (!icons.empty())
+    if (!icons.empty()) {
+        commands_->SetImageCount(static_cast<int>(icons.size()));
         rtvRadio->SetImages(std::move(icons));
+    }
 
     const TSkinListLook &look = skin_.Ini().Tree;
     QFont font = QToolTip::font();
@@ -409,7 +422,7 @@ void TfrmPlayList::ApplySkin()
     palette.setColor(QPalette::Highlight, ToQColor(look.SelectedItemBackColor));
     palette.setColor(QPalette::HighlightedText, ToQColor(look.SelectedItemFontColor));
     rtvRadio->setPalette(palette);
-    commands_->SetPlayingColor(ToQColor(look.PlayingItemFontColor));
+    rtvRadio->Model().SetPlayingColor(ToQColor(look.PlayingItemFontColor));
 
     const QSize face = skin_.ListFace().size();
     if (skin_.Ini().PlayListFormCanZoom) {
@@ -517,8 +530,8 @@ void TfrmPlayList::resizeEvent(QResizeEvent *)
 
 void TfrmPlayList::showEvent(QShowEvent *)
 {
-    if (QTreeWidgetItem *playing = commands_->Playing())
-        rtvRadio->scrollToItem(playing);
+    if (const TStationNode *playing = commands_->Playing())
+        rtvRadio->scrollTo(rtvRadio->IndexOf(playing));
 }
 
 void TfrmPlayList::hideEvent(QHideEvent *)
@@ -549,14 +562,14 @@ void TfrmPlayList::RunSlot(int slot)
         RunMusicSlot(slot);
         return;
     }
-    QTreeWidgetItem *item = Selected();
+    TStationNode *item = Selected();
     switch (slot) {
     case lsAddGroup:
-        if (!item || !item->parent() || !IsLockedNode(item))
+        if (!item || item->IsTopLevel() || !IsLockedNode(item))
             PromptAddGroup();
         break;
     case lsModify:
-        if (item && !TRadioTreeView::IsStation(item) && !IsLockedNode(item) && IsEditableNode(item))
+        if (item && !item->IsStation() && !IsLockedNode(item) && IsEditableNode(item))
             PromptRenameGroup();
         break;
     case lsDel:
@@ -745,9 +758,8 @@ bool TfrmPlayList::ViewportEvent(QEvent *event)
     switch (event->type()) {
     case QEvent::ToolTip: {
         auto *help = static_cast<QHelpEvent *>(event);
-        QTreeWidgetItem *item = rtvRadio->itemAt(help->pos());
-        const std::string text =
-            item && TRadioTreeView::IsStation(item) ? StationInfoText(TRadioTreeView::StationIdOf(item)) : "";
+        const TStationNode *node = rtvRadio->NodeAt(help->pos());
+        const std::string text = node && node->IsStation() ? StationInfoText(node->Number()) : "";
         if (text.empty())
             QToolTip::hideText();
         else
@@ -768,7 +780,7 @@ bool TfrmPlayList::ViewportEvent(QEvent *event)
             ScrollLines(-1);
         else if (at.y() > rtvRadio->viewport()->height() - margin)
             ScrollLines(1);
-        if (commands_->CanMove(Selected(), rtvRadio->itemAt(at))) {
+        if (commands_->CanMove(Selected(), rtvRadio->NodeAt(at))) {
             drag->setDropAction(Qt::CopyAction); // the view must not remove the dragged rows itself
             drag->accept();
         } else {
@@ -779,7 +791,7 @@ bool TfrmPlayList::ViewportEvent(QEvent *event)
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
         if (drop->source() == rtvRadio)
-            commands_->MoveNode(Selected(), rtvRadio->itemAt(drop->position().toPoint()));
+            commands_->MoveNode(Selected(), rtvRadio->NodeAt(drop->position().toPoint()));
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
         return true;

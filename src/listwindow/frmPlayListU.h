@@ -14,7 +14,7 @@
 #include "playback/PlayCommands.h"
 #include "appearance/Skin.h"
 #include "listwindow/PlayListGeometry.h"
-#include "listwindow/TreeCommands.h"
+#include "stations/TreeCommands.h"
 #include "listwindow/frmFindU.h"
 #include "stations/RadioTextDB.h"
 
@@ -23,7 +23,6 @@ class QLabel;
 class QScrollBar;
 class QMenu;
 class QTimer;
-class QTreeWidgetItem;
 class TRadioTreeView;
 class TSkin;
 
@@ -71,7 +70,8 @@ public:
     void SetClickMode(bool on);
 
     // The tree as a whole (the main window, data updates, language switches).
-    int ReloadTree(int rootIndex, int nodeIndex) { return commands_->ReloadTree(rootIndex, nodeIndex); }
+    // The tree is enabled only when it has nodes.
+    int ReloadTree(int rootIndex, int nodeIndex);
     void SaveTree() { commands_->SaveTree(); }
     TTreePosition RootIndexOf() const { return commands_->RootIndexOf(); }
 
@@ -82,7 +82,7 @@ public:
     // The description of a station for hints; empty when it cannot be read.
     std::string StationInfoText(int id);
     // A station's schedule page, else its homepage, as an address to open.
-    std::string ProgramListAddress(QTreeWidgetItem *item);
+    std::string ProgramListAddress(const TStationNode *node);
 
     // Takes the loaded skin's list face, slots, tree look and icons, and goes
     // where the skin places it beside the main window. Call after every
@@ -122,7 +122,7 @@ private:
     // The scroll bar of the view shown: the tree or the music list.
     QScrollBar *ShownScrollBar() const;
     void PlaySelected();
-    void TreeActivated(QTreeWidgetItem *item);
+    void TreeActivated(TStationNode *node);
     void PromptAddGroup();
     void PromptRenameGroup();
     bool TreeEvent(QEvent *event);
@@ -132,7 +132,7 @@ private:
     TWindowBox Box() const;
     TWindowBox MainBox() const;
     void PlaceBox(const TWindowBox &box);
-    QTreeWidgetItem *Selected() const;
+    TStationNode *Selected() const;
     QAction *Action(const char *name) const;
 
     TPlayCommands &playback_;

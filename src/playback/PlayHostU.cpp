@@ -3,9 +3,7 @@
 #include "core/CommonU.h"
 #include "playback/StreamUrlParserUnit.h"
 #include "playback/WMPlayerU.h"
-
-#include <QCursor>
-#include <QGuiApplication>
+#include "platform/WaitCursor.h"
 
 #include <filesystem>
 
@@ -16,26 +14,6 @@ bool IsExistingFile(const std::string &address)
     std::error_code error;
     return std::filesystem::is_regular_file(address, error);
 }
-
-// The hourglass while opening; restored however the opening ends.
-class TBusyCursor {
-public:
-    explicit TBusyCursor(bool show) : shown_(show)
-    {
-        if (shown_)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~TBusyCursor()
-    {
-        if (shown_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
-
-private:
-    bool shown_;
-};
 
 } // namespace
 
@@ -69,7 +47,7 @@ void TPlayerHost::PlayCurURL()
         return;
     fLocalFile = IsExistingFile(address);
     BeginOpen();
-    TBusyCursor cursor(!fLocalFile);
+    TWaitCursor cursor(!fLocalFile);
     try {
         Open(std::move(address));
     } catch (const std::exception &e) {

@@ -2,7 +2,7 @@
 #include "PlayListFixture.h"
 
 #include "core/GlobalUnit.h"
-#include "listwindow/RadioTreeViewU.h"
+#include "stations/TreeCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -54,37 +54,35 @@ void PlayListFixture::TearDown()
 void PlayListFixture::Reload()
 {
     list_->ReloadTree(-1, -1);
-    list_->Tree()->setCurrentItem(nullptr);
+    list_->Commands().Tree().Select(nullptr);
 }
 
-QTreeWidgetItem *PlayListFixture::Node(const std::string &caption)
+TStationNode *PlayListFixture::Node(const std::string &caption)
 {
     list_->Commands().Files().LoadAllGroups();
-    const auto found = list_->Tree()->findItems(QString::fromStdString(caption), Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.first();
+    for (TStationNode *node : Descendants(list_->Commands().Tree().Root()))
+        if (node->Caption() == caption)
+            return node;
+    return nullptr;
 }
 
 std::vector<std::string> PlayListFixture::Dump()
 {
-    TRadioTreeView &tree = *list_->Tree();
     list_->Commands().Files().LoadAllGroups();
     std::vector<std::string> lines;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
-        lines.push_back(TRadioTreeView::Node(tree.topLevelItem(i))->Caption());
-        ForEachDescendant(tree.topLevelItem(i), [&](const QTreeWidgetItem *item, int depth) {
-            const TRadioTreeNode *n = TRadioTreeView::Node(item);
-            lines.push_back(std::string(depth, ' ') + n->Caption() + " " + std::to_string(n->Number()));
-            return true;
-        });
-    }
+    ForEachDescendant(list_->Commands().Tree().Root(), [&](const TStationNode *n, int depth) {
+        lines.push_back(std::string(static_cast<size_t>(depth - 1), ' ') + n->Caption() +
+                        (n->IsTopLevel() ? "" : " " + std::to_string(n->Number())));
+        return true;
+    });
     return lines;
 }
 
 void PlayListFixture::Select(const std::string &caption)
 {
-    QTreeWidgetItem *item = Node(caption);
-    ASSERT_NE(item, nullptr) << caption;
-    list_->Tree()->setCurrentItem(item);
+    TStationNode *node = Node(caption);
+    ASSERT_NE(node, nullptr) << caption;
+    list_->Commands().Tree().Select(node);
 }
 
 void PlayListFixture::Trigger(const char *action)

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-class QTreeWidgetItem;
+class TStationNode;
 
 // Shows nothing: the list window tests look at the tree, not at the display.
 class TQuietDisplay : public TPlayDisplay {
@@ -66,7 +66,7 @@ protected:
     // Reloads the tree from the files with nothing selected.
     void Reload();
     // The node with this caption (groups loaded first).
-    QTreeWidgetItem *Node(const std::string &caption);
+    TStationNode *Node(const std::string &caption);
     // Every node as "depth caption number" lines, groups loaded.
     std::vector<std::string> Dump();
     void Select(const std::string &caption);

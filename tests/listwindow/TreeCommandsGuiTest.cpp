@@ -1,6 +1,6 @@
-// The station list window's tree commands on a small tree: next and
-// previous, recently played, the group kinds' rules, copy and paste, moves,
-// and tree files that reload as they were after any run of commands.
+// The station list window's tree commands as the window offers them: the
+// menu's states under the group kinds' rules, the shortcuts, the station
+// menu and channels, and the view opening what the commands open.
 
 #include "PlayListFixture.h"
 
@@ -12,13 +12,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QTreeWidgetItemIterator>
 #include <QTimer>
 
-#include <algorithm>
-#include <functional>
 #include <map>
-#include <random>
 
 namespace {
 
@@ -27,73 +23,12 @@ protected:
     std::vector<int> Ids(const std::string &group)
     {
         std::vector<int> ids;
-        QTreeWidgetItem *g = Node(group);
-        for (int i = 0; g && i < g->childCount(); ++i)
-            ids.push_back(TRadioTreeView::StationIdOf(g->child(i)));
+        const TStationNode *g = Node(group);
+        for (int i = 0; g && i < g->ChildCount(); ++i)
+            ids.push_back(g->Child(i)->Number());
         return ids;
     }
-    // The tree's groups as blocks, in any order: the maker's groups always
-    // load before the user's.
-    std::vector<std::string> Groups()
-    {
-        std::vector<std::string> blocks;
-        for (const std::string &line : Dump()) {
-            if (line.empty() || line[0] != ' ')
-                blocks.emplace_back();
-            blocks.back() += line + "\n";
-        }
-        std::sort(blocks.begin(), blocks.end());
-        return blocks;
-    }
 };
-
-TEST_F(TreeCommands, NextWrapsAtTheEndAndPreviousRunsOutBeforeTheFirstStation)
-{
-    std::vector<int> played;
-    for (int i = 0; i < 13; ++i)
-        played.push_back(list_->NextItem(0));
-    // The recently played group is walked too, but playing from it does not
-    // file the station again.
-    EXPECT_EQ(played, (std::vector<int>{1, 2, 3, 4, 5, 5, 4, 3, 2, 1, 6, 7, 1}));
-    EXPECT_EQ(Ids("Recent"), (std::vector<int>{1, 7, 6, 5, 4, 3, 2}));
-
-    EXPECT_EQ(list_->PrevItem(), 0); // before the first station of the first group
-    EXPECT_EQ(list_->Commands().Playing(), nullptr);
-    EXPECT_EQ(list_->PrevItem(), 7); // starts again from the tree's last node
-    EXPECT_EQ(list_->PrevItem(), 6);
-}
-
-TEST_F(TreeCommands, NextAfterThePlayingNodeWasDeletedStartsFromTheTop)
-{
-    Select("S1");
-    EXPECT_EQ(list_->PlayStation(0), 7);
-    Select("Sub");
-    Trigger("nDel");
-    EXPECT_EQ(list_->Commands().Playing(), nullptr);
-    EXPECT_EQ(list_->NextItem(0), 1);
-}
-
-TEST_F(TreeCommands, RecentlyPlayedKeepsTheNewestHundredEachOnce)
-{
-    std::string mine = "5/-1/-101/Mine\r\n";
-    for (int id = 1000; id <= 1100; ++id)
-        mine += "\t0/-1/" + std::to_string(id) + "/St" + std::to_string(id) + "\r\n";
-    WriteFileBytes(DataPath() + "tree_user1.dat", mine);
-    WriteFileBytes(DataPath() + "recent.dat", "3/-1/-97/Recent\r\n\t0/-1/1050/St1050\r\n");
-    Reload(); // the recently played group is not loaded: it loads before filing
-    for (int id = 1000; id <= 1100; ++id) {
-        list_->Tree()->setCurrentItem(Node("Mine")->child(id - 1000));
-        ASSERT_EQ(list_->PlayStation(0), id);
-    }
-    std::vector<int> expected;
-    for (int id = 1100; id > 1000; --id)
-        expected.push_back(id);
-    EXPECT_EQ(Ids("Recent"), expected);
-
-    list_->SaveTree();
-    Reload();
-    EXPECT_EQ(Ids("Recent"), expected);
-}
 
 TEST_F(TreeCommands, CommandsTheGroupKindsForbidChangeNothingAndSayNothing)
 {
@@ -137,68 +72,6 @@ TEST_F(TreeCommands, CommandsTheGroupKindsForbidChangeNothingAndSayNothing)
     EXPECT_FALSE(list_->Commands().AddStationNode(99, "X"));
 }
 
-TEST_F(TreeCommands, ADeletedCopiedNodeIsForgotten)
-{
-    for (const char *how : {"nCopy", "nCut"}) {
-        Reload();
-        Select("S1");
-        Trigger(how);
-        Select("Sub");
-        Trigger("nDel");
-        EXPECT_EQ(list_->Commands().Copied(), nullptr) << how;
-        const std::vector<std::string> before = Dump();
-        Select("M1");
-        Trigger("nPaste");
-        Select("Mine");
-        Trigger("nIncorporate");
-        EXPECT_EQ(Dump(), before) << how;
-    }
-}
-
-TEST_F(TreeCommands, MovesRefuseDescendantsLockedGroupsAndStationTargets)
-{
-    TTreeCommands &c = list_->Commands();
-    EXPECT_FALSE(c.MoveNode(Node("Mine"), Node("S1")));      // into its own subtree
-    EXPECT_FALSE(c.MoveNode(Node("Sub"), Node("S1")));
-    EXPECT_FALSE(c.MoveNode(Node("Sub"), Node("Sub")));
-    EXPECT_FALSE(c.MoveNode(Node("M1"), Node("One")));       // a station of a locked group
-    EXPECT_FALSE(c.MoveNode(Node("One"), Node("M1")));       // out of a locked group
-    EXPECT_FALSE(c.MoveNode(Node("Mine"), Node("Rock1")));   // a group onto a station
-    EXPECT_FALSE(c.MoveNode(Node("M1"), nullptr));           // never to the top level
-    EXPECT_FALSE(c.Files().Changed);
-
-    ASSERT_TRUE(c.MoveNode(Node("M1"), Node("Jazz")));       // a collapsed sub-group: before it
-    ASSERT_TRUE(c.MoveNode(Node("S1"), Node("Rock1")));      // a station: before it
-    ASSERT_TRUE(c.MoveNode(Node("Mine"), Node("Genre")));    // a group: before the group
-    EXPECT_EQ(Dump(), (std::vector<std::string>{"Channels", " One 1", " Two 2", "Mine", " Sub -1", "Genre",
-                                                 " M1 6", " Jazz -1", "  J1 3", "  J2 4", " S1 7", " Rock1 5",
-                                                 "Favorites", "Recent"}));
-}
-
-TEST_F(TreeCommands, PasteFollowsTheCopyRules)
-{
-    TTreeCommands &c = list_->Commands();
-    // A group pasted onto a collapsed group with content becomes a new user group before it.
-    c.Copy(Node("Genre"));
-    QTreeWidgetItem *copy = c.Paste(Node("Mine"));
-    ASSERT_NE(copy, nullptr);
-    std::string file;
-    EXPECT_EQ(TRadioTreeView::GroupKindOf(copy, &file), -101);
-    EXPECT_EQ(file, "tree_user2.dat");
-    EXPECT_EQ(list_->Tree()->indexOfTopLevelItem(copy) + 1, list_->Tree()->indexOfTopLevelItem(Node("Mine")));
-    // Cut, then Copy of another: the cut node stays.
-    c.Cut(Node("M1"));
-    c.Copy(Node("S1"));
-    c.Paste(Node("Rock1"));
-    EXPECT_NE(Node("M1"), nullptr);
-    // Add to favourites copies a group into the favourites, not beside them.
-    QTreeWidgetItem *fav = c.AddFavorite(Node("Sub"));
-    ASSERT_NE(fav, nullptr);
-    EXPECT_EQ(fav->parent(), Node("Favorites"));
-    c.SaveTree();
-    EXPECT_EQ(ReadFileBytes(DataPath() + "fav.dat"), "2/-1/-99/Favorites\r\n\t1/-1/-1/Sub\r\n\t\t0/-1/7/S1\r\n");
-}
-
 TEST_F(TreeCommands, StationMenuAndChannelsMirrorTheTree)
 {
     QMenu menu;
@@ -214,7 +87,7 @@ TEST_F(TreeCommands, StationMenuAndChannelsMirrorTheTree)
     channels->actions()[1]->trigger();
     EXPECT_EQ(played, 2);
     // A change rebuilds the menu; the new group shows up.
-    list_->Tree()->setCurrentItem(nullptr);
+    list_->Commands().Tree().Select(nullptr);
     list_->Commands().AddGroup("New");
     list_->BuildStationMenu(&menu, [](int) {});
     EXPECT_EQ(menu.actions().back()->text(), "New");
@@ -247,7 +120,7 @@ TEST_F(TreeCommands, ExpandAndCollapseSubtreeReachEveryDepth)
     auto expanded = [&] {
         std::vector<bool> states;
         for (const char *group : {"Mine", "A", "B", "C"})
-            states.push_back(Node(group)->isExpanded());
+            states.push_back(list_->Tree()->IsShownExpanded(Node(group)));
         return states;
     };
     Select("Mine");
@@ -277,7 +150,7 @@ TEST_F(TreeCommands, ShortcutsActFromTheStartWithTheStatesOfTheMoment)
     Select("M1"); // no popup menu so far
     press(Qt::Key_O);
     EXPECT_EQ(favorites(), (std::vector<int>{6}));
-    tree->setCurrentItem(Node("Favorites")->child(0));
+    list_->Commands().Tree().Select(Node("Favorites")->Child(0));
     press(Qt::Key_O);
     EXPECT_EQ(favorites(), (std::vector<int>{}));
 
@@ -301,93 +174,6 @@ TEST_F(TreeCommands, ShortcutsActFromTheStartWithTheStatesOfTheMoment)
                     << key.toStdString() << ": " << taken[key].toStdString() << " and "
                     << action->objectName().toStdString();
         }
-    }
-}
-
-TEST_F(TreeCommands, MergeSurvivesCommandsThatRemoveNodesWhileItWaits)
-{
-    // Mine (M1, Sub { S1 }) is merged into a new group Dest; while the merge
-    // lets events run before its `when`-th node, a command removes a node.
-    TTreeCommands &c = list_->Commands();
-    auto topLevel = [&](const char *caption) -> QTreeWidgetItem * {
-        for (int i = 0; i < list_->Tree()->topLevelItemCount(); ++i)
-            if (list_->Tree()->topLevelItem(i)->text(0) == caption)
-                return list_->Tree()->topLevelItem(i);
-        return nullptr;
-    };
-    // A group's content as "M1 Sub{S1}".
-    std::function<std::string(QTreeWidgetItem *)> shape = [&](QTreeWidgetItem *item) -> std::string {
-        if (!item)
-            return "-";
-        std::string text;
-        for (int i = 0; i < item->childCount(); ++i) {
-            QTreeWidgetItem *child = item->child(i);
-            text += (i ? " " : "") + child->text(0).toStdString();
-            if (child->childCount() > 0)
-                text += "{" + shape(child) + "}";
-        }
-        return text;
-    };
-    const struct {
-        const char *removed;
-        int when;
-        std::function<QTreeWidgetItem *()> node;
-        bool finished;
-        const char *dest, *mine; // "-": gone
-    } cases[] = {
-        {"a source node not walked yet", 1, [&] { return topLevel("Mine")->child(1); }, true, "M1", "-"},
-        {"a node the merge made, before its child", 3, [&] { return topLevel("Dest")->child(1); }, true,
-         "M1 Sub{S1}", "-"},
-        {"the target", 2, [&] { return topLevel("Dest"); }, false, "-", "M1 Sub{S1}"},
-        {"the source", 2, [&] { return topLevel("Mine"); }, false, "M1", "-"},
-    };
-    for (const auto &k : cases) {
-        Reload();
-        c.AddGroup("Dest");
-        c.Cut(topLevel("Mine"));
-        int asked = 0;
-        const bool finished = c.Merge(topLevel("Dest"), [&] {
-            if (++asked == k.when)
-                c.Delete(k.node());
-            return false;
-        });
-        EXPECT_EQ(finished, k.finished) << k.removed;
-        EXPECT_EQ(shape(topLevel("Dest")), k.dest) << k.removed;
-        EXPECT_EQ(shape(topLevel("Mine")), k.mine) << k.removed << ": a cut source goes only when done";
-    }
-}
-
-TEST_F(TreeCommands, RandomCommandsLeaveTreeFilesThatReloadAsTheyWere)
-{
-    std::mt19937 random(20240611);
-    TTreeCommands &c = list_->Commands();
-    for (int round = 0; round < 12; ++round) {
-        for (int step = 0; step < 25; ++step) {
-            std::vector<QTreeWidgetItem *> nodes;
-            c.Files().LoadAllGroups();
-            for (QTreeWidgetItemIterator it(list_->Tree()); *it; ++it)
-                nodes.push_back(*it);
-            auto pick = [&]() -> QTreeWidgetItem * { return nodes[random() % nodes.size()]; };
-            QTreeWidgetItem *a = pick(), *b = pick();
-            list_->Tree()->setCurrentItem(b);
-            switch (random() % 11) {
-            case 0: c.Copy(a); break;
-            case 1: c.Cut(a); break;
-            case 2: c.Paste(b); break;
-            case 3: c.Merge(b); break;
-            case 4: c.Delete(a); break;
-            case 5: c.MoveNode(a, b); break;
-            case 6: c.AddGroup("G" + std::to_string(step)); break;
-            case 7: c.RenameGroup("R/" + std::to_string(step)); break;
-            case 8: c.AddFavorite(a); break;
-            case 9: c.RemoveFavorite(a); break;
-            case 10: random() % 2 ? list_->NextItem(0) : list_->PrevItem(); break;
-            }
-        }
-        const std::vector<std::string> before = Groups();
-        c.SaveTree();
-        Reload();
-        ASSERT_EQ(Groups(), before) << "round " << round;
     }
 }
 

@@ -8,16 +8,14 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include <QTreeWidget>
-
 namespace {
 
 class FindDialog : public PlayListFixture {
 protected:
     std::string SelectedCaption() const
     {
-        QTreeWidgetItem *item = list_->Tree()->currentItem();
-        return item ? item->text(0).toStdString() : std::string();
+        // What the view shows as current, which follows the tree's selection.
+        return list_->Tree()->currentIndex().data().toString().toStdString();
     }
 };
 

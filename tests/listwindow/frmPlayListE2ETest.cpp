@@ -97,13 +97,13 @@ TEST_F(ListWindowE2E, DoubleClickPlaysTheStationAndFilesItAsRecentlyPlayed)
 
     list_->resize(400, 400);
     list_->show();
-    QTreeWidgetItem *station = Node("Ice FM");
+    TStationNode *station = Node("Ice FM");
     ASSERT_NE(station, nullptr);
-    station->parent()->setExpanded(true);
-    list_->Tree()->setCurrentItem(station);
+    list_->Tree()->expand(list_->Tree()->IndexOf(station->Parent()));
+    list_->Tree()->setCurrentIndex(list_->Tree()->IndexOf(station));
     PumpEvents(100);
     QWidget *viewport = list_->Tree()->viewport();
-    const QPointF at = list_->Tree()->visualItemRect(station).center();
+    const QPointF at = list_->Tree()->visualRect(list_->Tree()->IndexOf(station)).center();
     list_->SetClickMode(false);
     // A double click arrives as press, release and the double click itself.
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick}) {
@@ -114,15 +114,16 @@ TEST_F(ListWindowE2E, DoubleClickPlaysTheStationAndFilesItAsRecentlyPlayed)
     EXPECT_EQ(playback_->CurPlayID(), 100001);
 
     EXPECT_EQ(list_->Commands().Playing(), station);
-    EXPECT_EQ(station->foreground(0).color(), ToQColor(skin_.Ini().Tree.PlayingItemFontColor));
+    EXPECT_EQ(qvariant_cast<QColor>(list_->Tree()->IndexOf(station).data(Qt::ForegroundRole)),
+              ToQColor(skin_.Ini().Tree.PlayingItemFontColor));
     ASSERT_TRUE(WaitUntil([&] {
         QCoreApplication::processEvents();
         return std::count(display_.States.begin(), display_.States.end(), Msg(34)) > 0;
     }, 30000)) << "never played";
     EXPECT_EQ(playback_->CurPlayID(), 100001);
-    QTreeWidgetItem *recent = Node("Recent");
-    ASSERT_EQ(recent->childCount(), 1);
-    EXPECT_EQ(TRadioTreeView::StationIdOf(recent->child(0)), 100001);
+    const TStationNode *recent = Node("Recent");
+    ASSERT_EQ(recent->ChildCount(), 1);
+    EXPECT_EQ(recent->Child(0)->Number(), 100001);
     EXPECT_NE(list_->StationInfoText(100001).find("Ice FM"), std::string::npos);
     playback_->StopPlaying();
 }

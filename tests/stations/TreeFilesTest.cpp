@@ -4,10 +4,10 @@
 #include "TestSupport.h"
 #include "TreeTestSupport.h"
 #include "core/GlobalUnit.h"
-#include "appearance/LanguageU.h"
-#include "listwindow/RadioTreeViewU.h"
+#include "core/MessageTable.h"
+#include "stations/StationTree.h"
 #include "stations/TreeFileFormat.h"
-#include "listwindow/TreeFiles.h"
+#include "stations/TreeFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -55,17 +55,23 @@ protected:
         Write("tree_user2.dat", "5/-1/-102/Other\r\n\t1/-1/-1/Sub\r\n\t\t0/-1/8/Eight\r\n");
     }
 
-    QTreeWidgetItem *Group(const std::string &caption) const
+    TStationNode *Group(const std::string &caption) const
     {
-        for (int i = 0; i < tree.topLevelItemCount(); ++i)
-            if (tree.TopNode(i)->Caption() == caption)
-                return tree.topLevelItem(i);
+        for (int i = 0; i < tree.TopCount(); ++i)
+            if (tree.Top(i)->Caption() == caption)
+                return tree.Top(i);
         ADD_FAILURE() << "no group " << caption;
         return nullptr;
     }
+    // A new station node at `index` (-1: the end) of `parent`.
+    void Add(TStationNode *parent, const std::string &caption, int number, int index = -1)
+    {
+        tree.Insert(parent, index < 0 ? parent->ChildCount() : index,
+                    std::make_unique<TStationNode>(caption, 0, -1, number));
+    }
 
     TempDir dir;
-    TRadioTreeView tree;
+    TStationTree tree;
     TTreeFiles files{tree};
 
 private:
@@ -79,11 +85,10 @@ TEST_F(TreeFilesTest, LoadTreeReadsTheMakersGroupsFirst)
     WriteSampleTree();
     files.LoadTree();
     Lines captions;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i)
-        captions.push_back(tree.TopNode(i)->Caption());
+    for (int i = 0; i < tree.TopCount(); ++i)
+        captions.push_back(tree.Top(i)->Caption());
     EXPECT_EQ(captions, (Lines{"Channels", "Favorites", "Recently Played", "Genres", "Mine", "Other"}));
     EXPECT_EQ(tree.NodeCount(), 6); // only the group lists are read
-    EXPECT_FALSE(files.MenuRebuild);
 }
 
 TEST_F(TreeFilesTest, ChineseTreeEndsWithTheManualUpdateNodeThatIsNeverSaved)
@@ -92,10 +97,10 @@ TEST_F(TreeFilesTest, ChineseTreeEndsWithTheManualUpdateNodeThatIsNeverSaved)
     std::filesystem::create_directories(DataPath());
     WriteSampleTree();
     files.LoadTree();
-    QTreeWidgetItem *last = tree.topLevelItem(tree.topLevelItemCount() - 1);
-    EXPECT_EQ(TRadioTreeView::GroupKindOf(last), ManualUpdateGroupKind);
-    EXPECT_EQ(TRadioTreeView::Node(last)->Caption(), Msg(145));
-    EXPECT_EQ(TRadioTreeView::Node(last)->ImageIndex(), 11);
+    const TStationNode *last = tree.Top(tree.TopCount() - 1);
+    EXPECT_EQ(last->GroupKind(), ManualUpdateGroupKind);
+    EXPECT_EQ(last->Caption(), Msg(145));
+    EXPECT_EQ(last->ImageIndex(), 11);
 
     files.Changed = true;
     files.SaveTree();
@@ -104,38 +109,33 @@ TEST_F(TreeFilesTest, ChineseTreeEndsWithTheManualUpdateNodeThatIsNeverSaved)
     EXPECT_EQ(Read("treeuser.dat"), "5/-1/-101/Mine=tree_user1.dat\r\n5/-1/-102/Other=tree_user2.dat\r\n");
 }
 
-TEST_F(TreeFilesTest, MissingGroupListsGiveADisabledEmptyTree)
+TEST_F(TreeFilesTest, MissingGroupListsGiveAnEmptyTree)
 {
     EXPECT_EQ(files.ReloadTree(0, 0), 0);
-    EXPECT_EQ(tree.topLevelItemCount(), 0);
-    EXPECT_FALSE(tree.isEnabled());
+    EXPECT_EQ(tree.TopCount(), 0);
 }
 
-TEST_F(TreeFilesTest, GroupLoadsWhenFirstExpanded)
+TEST_F(TreeFilesTest, GroupLoadsOnce)
 {
     WriteSampleTree();
     files.LoadTree();
-    QTreeWidgetItem *genres = Group("Genres");
-    tree.expandItem(genres);
-    EXPECT_TRUE(files.MenuRebuild);
+    TStationNode *genres = Group("Genres");
+    files.LoadGroup(genres);
     EXPECT_EQ(DumpSubtree(genres), (Lines{"0 6/-1/1,genre.dat/Genres", "1 1/-1/-1/Jazz", "2 0/-1/5/Five",
                                           "2 0/-1/6/Six", "1 1/-1/-1/Rock", "2 0/-1/7/Seven"}));
-    // A second expansion reads nothing again.
-    tree.collapseItem(genres);
-    tree.expandItem(genres);
-    EXPECT_EQ(genres->childCount(), 2);
+    files.LoadGroup(genres);
+    EXPECT_EQ(genres->ChildCount(), 2);
 }
 
-TEST_F(TreeFilesTest, GroupWithoutFileLosesItsExpandButton)
+TEST_F(TreeFilesTest, GroupWithoutUsableFileLoadsEmpty)
 {
     Write("treeuser.dat", "5/-1/-101/Gone=missing.dat\r\n5/-1/-101/Bad=../outside.dat\r\n");
     WriteFileBytes(dir / "Data/outside.dat", "5/-1/-101/X\r\n\t0/-1/1/Outside\r\n");
     files.LoadTree();
     files.LoadAllGroups();
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(tree.topLevelItem(i)->childCount(), 0);
-        EXPECT_TRUE(TRadioTreeView::IsLoaded(tree.topLevelItem(i)));
-        EXPECT_NE(tree.topLevelItem(i)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+        EXPECT_EQ(tree.Top(i)->ChildCount(), 0);
+        EXPECT_TRUE(tree.Top(i)->IsLoaded());
     }
 }
 
@@ -143,9 +143,9 @@ TEST_F(TreeFilesTest, LoadGroupOfAnyNodeLoadsItsRoot)
 {
     WriteSampleTree();
     files.LoadTree();
-    QTreeWidgetItem *other = Group("Other");
+    TStationNode *other = Group("Other");
     files.LoadGroup(other);
-    QTreeWidgetItem *sub = other->child(0);
+    TStationNode *sub = other->Child(0);
     files.LoadGroup(sub); // already loaded: nothing is added
     EXPECT_EQ(DumpSubtree(other), (Lines{"0 5/-1/-102,tree_user2.dat/Other", "1 1/-1/-1/Sub", "2 0/-1/8/Eight"}));
 }
@@ -156,8 +156,8 @@ TEST_F(TreeFilesTest, SaveTreeWritesOnlyLoadedUnlockedGroups)
     files.LoadTree();
     files.LoadGroup(Group("Channels"));
     files.LoadGroup(Group("Mine"));
-    Group("Channels")->addChild(new TRadioTreeNode("Added", 0, -1, 50));
-    Group("Mine")->addChild(new TRadioTreeNode("Added", 0, -1, 51));
+    Add(Group("Channels"), "Added", 50);
+    Add(Group("Mine"), "Added", 51);
     // A rewrite of any other file would change it: the unloaded groups would
     // lose their content and the channels would gain a station.
     const Lines names = {"ch.dat", "fav.dat", "recent.dat", "genre.dat", "tree_user1.dat", "tree_user2.dat"};
@@ -180,9 +180,9 @@ TEST_F(TreeFilesTest, RecentAndFavouritesFollowTheirOwnFlags)
     WriteSampleTree();
     files.LoadTree();
     files.LoadAllGroups();
-    Group("Recently Played")->insertChild(0, new TRadioTreeNode("New", 0, -1, 9));
-    Group("Favorites")->addChild(new TRadioTreeNode("Fav", 0, -1, 10));
-    Group("Mine")->addChild(new TRadioTreeNode("Unsaved", 0, -1, 11));
+    Add(Group("Recently Played"), "New", 9, 0);
+    Add(Group("Favorites"), "Fav", 10);
+    Add(Group("Mine"), "Unsaved", 11);
     const std::string favBefore = Read("fav.dat");
     const std::string mineBefore = Read("tree_user1.dat");
 
@@ -217,7 +217,7 @@ TEST_F(TreeFilesTest, SaveGroupFileRefusals)
     files.LoadTree();
     files.LoadAllGroups();
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(files.SaveGroupFile(tree.topLevelItem(i))) << i;
+        EXPECT_FALSE(files.SaveGroupFile(tree.Top(i))) << i;
     EXPECT_FALSE(FileExists(File("locked.dat")));
     EXPECT_FALSE(FileExists(dir / "escape.dat"));
     EXPECT_FALSE(files.SaveGroupFile(nullptr));
@@ -228,12 +228,12 @@ TEST_F(TreeFilesTest, FailedGroupWriteKeepsTheOldFile)
     WriteSampleTree();
     files.LoadTree();
     files.LoadGroup(Group("Mine"));
-    Group("Mine")->addChild(new TRadioTreeNode("Added", 0, -1, 51));
+    Add(Group("Mine"), "Added", 51);
     std::filesystem::remove(File("tree_user1.dat"));
     std::filesystem::create_directories(File("tree_user1.dat/blocked"));
     EXPECT_FALSE(files.SaveGroupFile(Group("Mine")));
     EXPECT_TRUE(std::filesystem::is_directory(File("tree_user1.dat/blocked")));
-    EXPECT_EQ(Group("Mine")->childCount(), 2); // the tree stays as it was
+    EXPECT_EQ(Group("Mine")->ChildCount(), 2); // the tree stays as it was
 }
 
 TEST_F(TreeFilesTest, DeletedGroupsFileGoesAtTheNextSave)
@@ -255,7 +255,7 @@ TEST_F(TreeFilesTest, FileStillNamedByAnotherGroupIsKept)
     Write("treeuser.dat", "5/-1/-101/A=shared.dat\r\n5/-1/-101/B=shared.dat\r\n");
     Write("shared.dat", "5/-1/-101/A\r\n\t0/-1/1/One\r\n");
     files.LoadTree();
-    files.DeleteNode(tree.topLevelItem(0));
+    files.DeleteNode(tree.Top(0));
     files.SaveTree();
     EXPECT_EQ(Read("shared.dat"), "5/-1/-101/A\r\n\t0/-1/1/One\r\n");
 }
@@ -265,7 +265,7 @@ TEST_F(TreeFilesTest, DeletingANodeBelowTheTopDeletesNoFile)
     WriteSampleTree();
     files.LoadTree();
     files.LoadGroup(Group("Other"));
-    files.DeleteNode(Group("Other")->child(0));
+    files.DeleteNode(Group("Other")->Child(0));
     EXPECT_TRUE(files.FilesToDelete.empty());
     files.SaveTree();
     EXPECT_EQ(Read("tree_user2.dat"), "5/-1/-102/Other\r\n");
@@ -284,16 +284,16 @@ TEST_F(TreeFilesTest, ReloadTreeReopensOneGroupAndSelectsTheStation)
 {
     WriteSampleTree();
     // Genres is the fourth group (root index 3); its Six is node 3 + 1 + 2.
-    TRadioTreeNode *playing = nullptr;
-    const int count = files.ReloadTree(3, 6, &playing);
+    const int count = files.ReloadTree(3, 6);
     EXPECT_EQ(count, 6 + 5);
+    const TStationNode *playing = tree.Playing();
     ASSERT_NE(playing, nullptr);
     EXPECT_EQ(playing->Caption(), "Six");
-    EXPECT_EQ(tree.currentItem(), playing);
-    EXPECT_TRUE(playing->parent()->isExpanded());
-    EXPECT_TRUE(tree.isEnabled());
+    EXPECT_EQ(tree.Selected(), playing);
+    EXPECT_TRUE(playing->Parent()->Expanded());
+    EXPECT_TRUE(playing->Root()->Expanded());
     for (const char *unloaded : {"Channels", "Favorites", "Recently Played", "Mine", "Other"})
-        EXPECT_FALSE(TRadioTreeView::IsLoaded(Group(unloaded))) << unloaded;
+        EXPECT_FALSE(Group(unloaded)->IsLoaded()) << unloaded;
 }
 
 TEST_F(TreeFilesTest, ReloadTreeWithIndexesThatNameNoStation)
@@ -304,9 +304,9 @@ TEST_F(TreeFilesTest, ReloadTreeWithIndexesThatNameNoStation)
     };
     // Out of range; a sub-group (Jazz, index 4); a group; nothing at all.
     for (const Case c : {Case{99, 99, 6}, Case{3, 4, 11}, Case{3, 3, 11}, Case{-1, -1, 6}}) {
-        TRadioTreeNode *playing = reinterpret_cast<TRadioTreeNode *>(1);
-        EXPECT_EQ(files.ReloadTree(c.root, c.node, &playing), c.count) << c.root << "," << c.node;
-        EXPECT_EQ(playing, nullptr);
+        EXPECT_EQ(files.ReloadTree(c.root, c.node), c.count) << c.root << "," << c.node;
+        EXPECT_EQ(tree.Playing(), nullptr);
+        EXPECT_EQ(tree.Selected(), nullptr);
     }
 }
 
@@ -319,18 +319,17 @@ TEST_F(TreeFilesTest, RootIndexOfLeadsReloadTreeBackToEveryStation)
     // that loads only its own group.
     std::vector<std::pair<int, std::string>> stations;
     std::vector<TTreePosition> positions;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i)
-        ForEachDescendant(tree.topLevelItem(i), [&](const QTreeWidgetItem *item, int) {
-            if (TRadioTreeView::IsStation(item)) {
-                stations.emplace_back(TRadioTreeView::StationIdOf(item), TRadioTreeView::Node(item)->Caption());
-                positions.push_back(TTreeFiles::RootIndexOf(const_cast<QTreeWidgetItem *>(item)));
-            }
-            return true;
-        });
+    ForEachDescendant(tree.Root(), [&](const TStationNode *node, int) {
+        if (node->IsStation()) {
+            stations.emplace_back(node->Number(), node->Caption());
+            positions.push_back(TTreeFiles::RootIndexOf(node));
+        }
+        return true;
+    });
     ASSERT_EQ(stations.size(), 9u);
     for (size_t k = 0; k < stations.size(); ++k) {
-        TRadioTreeNode *playing = nullptr;
-        files.ReloadTree(positions[k].RootIndex, positions[k].NodeIndex, &playing);
+        files.ReloadTree(positions[k].RootIndex, positions[k].NodeIndex);
+        const TStationNode *playing = tree.Playing();
         ASSERT_NE(playing, nullptr) << stations[k].second;
         EXPECT_EQ(playing->Number(), stations[k].first);
         EXPECT_EQ(playing->Caption(), stations[k].second);
@@ -357,19 +356,20 @@ TEST_F(TreeFilesTest, WholeTreeSurvivesSaveAndReload)
     // Change every editable kind of group, add a user group with a fresh file.
     std::mt19937 rng(7);
     for (const char *name : {"Favorites", "Recently Played", "Genres", "Mine", "Other"}) {
-        QTreeWidgetItem *g = Group(name);
+        TStationNode *g = Group(name);
         for (int i = 0; i < 20; ++i) {
-            const int at = std::uniform_int_distribution<int>(0, g->childCount())(rng);
-            g->insertChild(at, new TRadioTreeNode("S/" + std::to_string(i) + "=x", i % 12,
-                                                  std::uniform_int_distribution<int>(-1, 4)(rng), 1000 + i));
+            const int at = std::uniform_int_distribution<int>(0, g->ChildCount())(rng);
+            tree.Insert(g, at,
+                        std::make_unique<TStationNode>("S/" + std::to_string(i) + "=x", i % 12,
+                                                       std::uniform_int_distribution<int>(-1, 4)(rng), 1000 + i));
         }
     }
     const std::string fileName = files.NewUserGroupFileName();
-    auto *added = new TRadioGroupNode("New/Group", tree.NextTopLevelImageIndex(), 2, "-101," + fileName);
-    tree.addTopLevelItem(added);
-    added->addChild(new TRadioTreeNode("Sub", 1, -1, -1));
-    added->child(0)->addChild(new TRadioTreeNode("Deep", 0, 3, 100002));
-    Group("Channels")->addChild(new TRadioTreeNode("Never saved", 0, -1, 77));
+    auto added = TStationNode::NewGroup("New/Group", tree.NextTopLevelImageIndex(9), 2, "-101," + fileName, true);
+    added->Adopt(std::make_unique<TStationNode>("Sub", 1, -1, -1))
+        ->Adopt(std::make_unique<TStationNode>("Deep", 0, 3, 100002));
+    tree.Insert(tree.Root(), tree.TopCount(), std::move(added));
+    Add(Group("Channels"), "Never saved", 77);
     files.Changed = true;
     files.RecentChanged = true;
     files.FavoritesChanged = true;
@@ -378,7 +378,7 @@ TEST_F(TreeFilesTest, WholeTreeSurvivesSaveAndReload)
     Lines expected = DumpTree(tree);
     // The locked channels group is not written back.
     expected.erase(std::find(expected.begin(), expected.end(), "1 0/-1/77/Never saved"));
-    TRadioTreeView reloaded;
+    TStationTree reloaded;
     TTreeFiles reloadedFiles(reloaded);
     reloadedFiles.LoadTree();
     reloadedFiles.LoadAllGroups();
@@ -392,7 +392,7 @@ TEST_F(TreeFilesTest, TreeIsSavedWhereItWasLoadedFrom)
     WriteSampleTree();
     files.LoadTree();
     files.LoadGroup(Group("Mine"));
-    Group("Mine")->addChild(new TRadioTreeNode("Added", 0, -1, 51));
+    Add(Group("Mine"), "Added", 51);
     // The language changes before the old tree is saved.
     SetCurLng("chs");
     std::filesystem::create_directories(DataPath());

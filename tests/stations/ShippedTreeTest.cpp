@@ -4,10 +4,10 @@
 // IDs of the station data.
 #include "core/GlobalUnit.h"
 #include "stations/RadioTextDB.h"
-#include "listwindow/RadioTreeViewU.h"
+#include "stations/StationTree.h"
 #include "stations/StationData.h"
 #include "stations/TreeFileFormat.h"
-#include "listwindow/TreeFiles.h"
+#include "stations/TreeFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -38,16 +38,16 @@ protected:
     }
 
     // Station ID -> captions of its ancestors below the group, once per node.
-    std::multimap<int, std::vector<std::string>> StationPaths(const QTreeWidgetItem *group) const
+    std::multimap<int, std::vector<std::string>> StationPaths(const TStationNode *group) const
     {
         std::multimap<int, std::vector<std::string>> paths;
-        ForEachDescendant(group, [&](const QTreeWidgetItem *item, int) {
-            if (!TRadioTreeView::IsStation(item))
+        ForEachDescendant(group, [&](const TStationNode *node, int) {
+            if (!node->IsStation())
                 return true;
             std::vector<std::string> path;
-            for (const QTreeWidgetItem *p = item->parent(); p != group; p = p->parent())
-                path.insert(path.begin(), TRadioTreeView::Node(p)->Caption());
-            paths.emplace(TRadioTreeView::StationIdOf(item), path);
+            for (const TStationNode *p = node->Parent(); p != group; p = p->Parent())
+                path.insert(path.begin(), p->Caption());
+            paths.emplace(node->Number(), path);
             return true;
         });
         return paths;
@@ -55,7 +55,7 @@ protected:
 
     std::vector<TStationColumns> rows;
     std::map<int, const TStationColumns *> byId;
-    TRadioTreeView tree;
+    TStationTree tree;
 
 private:
     std::string oldAppPath_, oldLng_;
@@ -66,8 +66,8 @@ TEST_P(ShippedTreeTest, GroupsInTheirOrder)
     TTreeFiles files(tree);
     files.LoadTree();
     std::vector<int> kinds;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i)
-        kinds.push_back(TRadioTreeView::GroupKindOf(tree.topLevelItem(i)));
+    for (int i = 0; i < tree.TopCount(); ++i)
+        kinds.push_back(tree.Top(i)->GroupKind());
     std::vector<int> expected{ChannelsGroupKind, FavoritesGroupKind, RecentGroupKind, 1, 2, 3};
     if (std::string(GetParam()) == "chs")
         expected.push_back(ManualUpdateGroupKind);
@@ -84,21 +84,21 @@ TEST_P(ShippedTreeTest, StationsFiledAsTheSourceListSays)
     auto orUnknown = [&](const std::string &value) { return value.empty() ? unknown : value; };
 
     // Channels: the first ten stations, in order, directly in the group.
-    QTreeWidgetItem *channels = tree.topLevelItem(0);
-    ASSERT_EQ(channels->childCount(), 10);
+    const TStationNode *channels = tree.Top(0);
+    ASSERT_EQ(channels->ChildCount(), 10);
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(TRadioTreeView::StationIdOf(channels->child(i)), std::stoi(rows[static_cast<size_t>(i)][0]));
-        EXPECT_EQ(TRadioTreeView::Node(channels->child(i))->Caption(), rows[static_cast<size_t>(i)][1]);
+        EXPECT_EQ(channels->Child(i)->Number(), std::stoi(rows[static_cast<size_t>(i)][0]));
+        EXPECT_EQ(channels->Child(i)->Caption(), rows[static_cast<size_t>(i)][1]);
     }
     // Favourites and recently played start empty, and they are loaded.
     for (int i : {1, 2}) {
-        EXPECT_EQ(tree.topLevelItem(i)->childCount(), 0);
-        EXPECT_TRUE(TRadioTreeView::IsLoaded(tree.topLevelItem(i)));
+        EXPECT_EQ(tree.Top(i)->ChildCount(), 0);
+        EXPECT_TRUE(tree.Top(i)->IsLoaded());
     }
     // Every station once in each of genre, country (and state) and language.
     for (int g = 3; g <= 5; ++g) {
-        SCOPED_TRACE(TRadioTreeView::Node(tree.topLevelItem(g))->Caption());
-        const auto paths = StationPaths(tree.topLevelItem(g));
+        SCOPED_TRACE(tree.Top(g)->Caption());
+        const auto paths = StationPaths(tree.Top(g));
         EXPECT_EQ(paths.size(), rows.size());
         for (const auto &row : rows) {
             const int id = std::stoi(row[0]);
@@ -126,16 +126,15 @@ TEST_P(ShippedTreeTest, EveryStationNodeNamesAStationOfTheDataFile)
     table.SetEncry(true);
     ASSERT_TRUE(table.Open());
     int stations = 0;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i)
-        ForEachDescendant(tree.topLevelItem(i), [&](const QTreeWidgetItem *item, int) {
-            if (TRadioTreeView::IsStation(item)) {
-                ++stations;
-                const int id = TRadioTreeView::StationIdOf(item);
-                EXPECT_TRUE(table.LoadById(id)) << id;
-                EXPECT_EQ(table.VRadioName, TRadioTreeView::Node(item)->Caption()) << id;
-            }
-            return true;
-        });
+    ForEachDescendant(tree.Root(), [&](const TStationNode *node, int) {
+        if (node->IsStation()) {
+            ++stations;
+            const int id = node->Number();
+            EXPECT_TRUE(table.LoadById(id)) << id;
+            EXPECT_EQ(table.VRadioName, node->Caption()) << id;
+        }
+        return true;
+    });
     table.Close();
     EXPECT_EQ(stations, static_cast<int>(10 + 3 * rows.size()));
 }
