@@ -351,30 +351,21 @@ void TGstEngine::StateChanged(GstMessage *message)
     }
 }
 
-// While the stream's buffer refills the pipeline waits paused, as the
-// engine's own buffering rules want; at 100 % it plays on unless the user
-// paused.
+// The stream's queue is reported, not waited for: a stream that arrives in
+// real time keeps that queue near empty while it plays smoothly, and waiting
+// for it to fill would hold the start for seconds. Its buffering percent
+// still shows how full it is.
 void TGstEngine::Buffering(int percent)
 {
-    if (!active_)
-        return;
-    clip_.BufferingPercent = percent;
-    const bool waiting = percent < 100;
-    if (waiting != clip_.WaitingForData) {
-        clip_.WaitingForData = waiting;
-        TEngineEvent changed;
-        changed.Kind = TEngineEvent::PlayStateChanged;
-        events_.push_back(changed);
-    }
-    ApplyTarget();
+    if (active_)
+        clip_.BufferingPercent = percent;
 }
 
 void TGstEngine::ApplyTarget()
 {
     if (!active_)
         return;
-    const bool run = !clip_.Paused && !clip_.WaitingForData;
-    gst_element_set_state(playbin_, run ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+    gst_element_set_state(playbin_, clip_.Paused ? GST_STATE_PAUSED : GST_STATE_PLAYING);
 }
 
 void TGstEngine::ReadTags(GstMessage *message)
@@ -496,8 +487,6 @@ void TGstEngine::Load(const std::string &address)
     TEngineEvent opening;
     opening.Kind = TEngineEvent::Opening;
     Queue(opening);
-    // Prerolling first, then playing, unless paused or waiting for data.
-    gst_element_set_state(playbin_, GST_STATE_PAUSED);
     ApplyTarget();
 }
 
@@ -563,6 +552,27 @@ double TGstEngine::ArrivalRate() const
 
 std::once_flag initialised;
 
+// FFmpeg's plug-in brings FFmpeg's whole library tree (filters, encoders,
+// speech voices: about 40 MiB of mapped libraries) into the process. MP3 and
+// AAC have decoders of their own, ranked here above FFmpeg's, and FFmpeg's
+// format guessers, which every stream's type-finding would call, are left
+// out; FFmpeg is then loaded only for what nothing else plays (WMA,
+// RealAudio, ...).
+void PreferLightDecoders()
+{
+    GstRegistry *registry = gst_registry_get();
+    GList *features = gst_registry_get_feature_list_by_plugin(registry, "libav");
+    for (GList *f = features; f; f = f->next)
+        if (GST_IS_TYPE_FIND_FACTORY(f->data)) // type-finding calls every guesser, whatever its rank
+            gst_registry_remove_feature(registry, GST_PLUGIN_FEATURE(f->data));
+    gst_plugin_feature_list_free(features);
+    for (const char *name : {"mpg123audiodec", "faad"})
+        if (GstPluginFeature *feature = gst_registry_lookup_feature(registry, name)) {
+            gst_plugin_feature_set_rank(feature, GST_RANK_PRIMARY + 1);
+            gst_object_unref(feature);
+        }
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) TMediaEngine *OrvaneCreateMediaEngine1(
@@ -582,6 +592,7 @@ extern "C" __attribute__((visibility("default"))) TMediaEngine *OrvaneCreateMedi
                 gst_debug_remove_log_function(gst_debug_log_default);
             gst_debug_add_log_function(TGstEngine::OnSourceLog, nullptr, nullptr);
             gst_debug_set_threshold_for_name("souphttpsrc", GST_LEVEL_DEBUG);
+            PreferLightDecoders();
         });
         return new TGstEngine(options);
     } catch (const std::exception &e) {
