@@ -14,10 +14,15 @@ With --whole-program the whole programs are compared instead, with their
 windows on a private Xvfb server: Orvane (a copy of the program folder whose
 User.ini auto-plays the stream), Audacious and Strawberry. Besides the time
 to first audio it takes the resident memory after --play-seconds of playing,
-the CPU over that period, and the resident memory of a start without a
-stream (idle) after --idle-seconds.
+the CPU and the silence heard (underruns of the tone) over that period, and
+the resident memory of a start without a stream (idle) after --idle-seconds.
+--sources picks what is played: the icecast stream with its 64 KiB burst,
+the same without burst (audio arrives in real time only), a live HLS stream
+served over HTTP, a local MP3 file. --engines measures each named engine
+plug-in of the program folder as a player of its own.
 
   bench/playback/compare.py --whole-program [--program DIR] [--runs N]
+      [--sources burst,noburst,hls,file] [--engines mpv,gst] [--only orvane-mpv,audacious]
 """
 import argparse, array, configparser, os, shutil, signal, socket, statistics, subprocess, sys, tempfile, time
 import urllib.request
@@ -166,14 +171,26 @@ def group_rss_kb(pgid):
     return total
 
 
+def silence_for(rec, block, blocks, timeout=10.0):
+    """Reads the recorder until `blocks` silent blocks in a row came through."""
+    quiet = 0
+    end = time.monotonic() + timeout
+    while quiet < blocks and time.monotonic() < end:
+        samples = array.array("h", rec.stdout.read(block))
+        quiet = quiet + 1 if samples and max(max(samples), -min(samples)) <= THRESHOLD else 0
+    return quiet >= blocks
+
+
 def measure_whole(argv, env, monitor, play_seconds, first_audio_timeout=15.0):
-    """Returns (ms to first audio or None, CPU % of one core, RSS MiB after play_seconds)."""
-    first = cpu = None
+    """Returns (ms to first audio or None, CPU % of one core, RSS MiB after play_seconds,
+    ms of silence heard after the first audio: the underruns of a continuous tone)."""
+    first = cpu = rss = silent = None
     rec = subprocess.Popen(["parec", "-d", monitor, "--format=s16le", f"--rate={RATE}",
                             f"--channels={CHANNELS}", "--latency-msec=5"],
                            env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     block = RATE * CHANNELS * 2 // 200  # 5 ms
-    rec.stdout.read(block * 20)
+    if not silence_for(rec, block, 20):
+        sys.exit("the sink does not fall silent: a player of an earlier run still plays")
     start = time.monotonic()
     player = spawn(argv, env)
     deadline = start + first_audio_timeout
@@ -182,18 +199,22 @@ def measure_whole(argv, env, monitor, play_seconds, first_audio_timeout=15.0):
         if samples and max(max(samples), -min(samples)) > THRESHOLD:
             first = (time.monotonic() - start) * 1000
             break
-    rec.kill()
-    rec.wait()
-    rss = None
     if first is not None and player.poll() is None:
         cpu0, _ = group_usage(player.pid)
         t0 = time.monotonic()
-        time.sleep(play_seconds)
+        silent_blocks = 0
+        while time.monotonic() - t0 < play_seconds:
+            samples = array.array("h", rec.stdout.read(block))
+            if not samples or max(max(samples), -min(samples)) <= THRESHOLD:
+                silent_blocks += 1
         cpu1, _ = group_usage(player.pid)
         cpu = 100 * (cpu1 - cpu0) / (time.monotonic() - t0)
         rss = group_rss_kb(player.pid) / 1024
+        silent = silent_blocks * 5
+    rec.kill()
+    rec.wait()
     stop(player)
-    return first, cpu, rss
+    return first, cpu, rss, silent
 
 
 def measure_idle(argv, env, idle_seconds):
@@ -220,7 +241,7 @@ def write_user_ini(program, url, autoplay):
         ini.write(f, space_around_delimiters=False)
 
 
-def whole_program(args, work, env, url):
+def whole_program(args, work, env, sources):
     source = os.path.abspath(args.program)
     if not os.access(os.path.join(source, "orvane"), os.X_OK):
         sys.exit(f"{source}/orvane is missing: cmake --build <build dir> --target orvane")
@@ -232,10 +253,14 @@ def whole_program(args, work, env, url):
     xvfb, display = start_xvfb()
     try:
         players = {
-            "orvane": (lambda: [os.path.join(program, "orvane")], lambda: [os.path.join(program, "orvane")]),
-            "audacious": (lambda: ["audacious", url], lambda: ["audacious"]),
-            "strawberry": (lambda: ["strawberry", "-l", "-p", url], lambda: ["strawberry"]),
+            "orvane": (lambda url: [os.path.join(program, "orvane")], lambda: [os.path.join(program, "orvane")]),
+            "audacious": (lambda url: ["audacious", url], lambda: ["audacious"]),
+            "strawberry": (lambda url: ["strawberry", "-l", "-p", url], lambda: ["strawberry"]),
         }
+        # An engine plug-in of the program folder by name ("orvane-gst"), for
+        # comparing engines in one run.
+        for engine in [e for e in args.engines.split(",") if e]:
+            players["orvane-" + engine] = players["orvane"]
         wanted = [n for n in args.only.split(",") if n] or list(players)
         run_number = [0]
 
@@ -253,50 +278,152 @@ def whole_program(args, work, env, url):
                      XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                      DBUS_SESSION_BUS_ADDRESS="disabled:")
             e.pop("QT_QPA_PLATFORM", None)
+            if name.startswith("orvane-"):
+                e["ORVANE_ENGINE"] = name.split("-", 1)[1]
             return e
 
-        def play(name):
-            if name == "orvane":
+        def play(name, url):
+            if name.startswith("orvane"):
                 write_user_ini(program, url, True)
-            return measure_whole(players[name][0](), player_env(name), "bench.monitor", args.play_seconds)
+            return measure_whole(players[name][0](url), player_env(name), "bench.monitor", args.play_seconds)
 
         def idle(name):
-            if name == "orvane":
-                write_user_ini(program, url, False)
+            if name.startswith("orvane"):
+                write_user_ini(program, sources[0][1], False)
             return measure_idle(players[name][1](), player_env(name), args.idle_seconds)
+
+        def shown(value, digits=0):
+            return "-" if value is None else round(value, digits) if digits else round(value)
 
         # One start each that is not counted: first-start settings, disk cache.
         for name in wanted:
-            r = play(name)
-            print(f"warm-up {name:11s} first audio {r[0] if r[0] is None else round(r[0])} ms", flush=True)
+            r = play(name, sources[0][1])
+            print(f"warm-up {name:11s} first audio {shown(r[0])} ms", flush=True)
             time.sleep(0.5)
-        results = {name: [] for name in wanted}
+        results = {(scenario, name): [] for scenario, _ in sources for name in wanted}
+        idles = {name: [] for name in wanted}
         for run in range(args.runs):
+            for scenario, url in sources:
+                for name in wanted:
+                    r = play(name, url)
+                    results[(scenario, name)].append(r)
+                    print(f"run {run + 1} {scenario:8s} {name:11s} first audio {shown(r[0])} ms"
+                          f"  cpu {shown(r[1], 2)} %  rss playing {shown(r[2], 1)} MiB"
+                          f"  silent {shown(r[3])} ms", flush=True)
+                    time.sleep(0.5)
             for name in wanted:
-                r = play(name)
-                time.sleep(0.5)
-                r = r + (idle(name),)
-                results[name].append(r)
-                print(f"run {run + 1} {name:11s} first audio {r[0] if r[0] is None else round(r[0])} ms"
-                      f"  cpu {r[1] if r[1] is None else round(r[1], 2)} %"
-                      f"  rss playing {r[2] if r[2] is None else round(r[2], 1)} MiB"
-                      f"  idle {r[3] if r[3] is None else round(r[3], 1)} MiB", flush=True)
+                idles[name].append(idle(name))
+                print(f"run {run + 1} idle     {name:11s} rss {shown(idles[name][-1], 1)} MiB", flush=True)
                 time.sleep(0.5)
 
-        print(f"\nmedian of {args.runs} runs, whole programs with windows on Xvfb "
-              f"(RSS after {args.play_seconds:g} s of playing, CPU over that time; idle RSS "
-              f"{args.idle_seconds:g} s after a start without a stream)")
-        print(f"{'player':12s} {'first audio ms':>15s} {'RSS playing MiB':>16s} {'RSS idle MiB':>13s} "
-              f"{'CPU % of a core':>16s}")
-        for name, runs in results.items():
-            def med(i, digits):
-                values = [r[i] for r in runs if r[i] is not None]
-                return f"{statistics.median(values):.{digits}f}" if values else "-"
+        def med(values, digits):
+            values = [v for v in values if v is not None]
+            return f"{statistics.median(values):.{digits}f}" if values else "-"
+
+        print(f"\nmedian of {args.runs} runs, whole programs with windows on Xvfb (RSS after {args.play_seconds:g} s "
+              f"of playing, CPU and silence heard over that time; idle RSS {args.idle_seconds:g} s after a start "
+              f"without a stream)")
+        print(f"| {'source':8s} | {'player':11s} | first audio ms | RSS playing MiB | CPU % of a core | "
+              f"silent ms | runs without audio |")
+        print("|---|---|---:|---:|---:|---:|---:|")
+        for (scenario, name), runs in results.items():
             missing = sum(1 for r in runs if r[0] is None)
-            note = f"  ({missing} runs without audio)" if missing else ""
-            print(f"{name:12s} {med(0, 0):>15s} {med(2, 1):>16s} {med(3, 1):>13s} {med(1, 2):>16s}{note}")
+            print(f"| {scenario:8s} | {name:11s} | {med([r[0] for r in runs], 0):>14s} | "
+                  f"{med([r[2] for r in runs], 1):>15s} | {med([r[1] for r in runs], 2):>15s} | "
+                  f"{med([r[3] for r in runs], 0):>9s} | {missing:>18d} |")
+        for name, values in idles.items():
+            print(f"| {'idle':8s} | {name:11s} | {'-':>14s} | {med(values, 1):>15s} | {'-':>15s} | "
+                  f"{'-':>9s} | {'-':>18s} |")
     finally:
         stop(xvfb)
+
+
+def start_sources(args, work, port, started):
+    """The sources of --whole-program by scenario: the icecast stream with and
+    without burst, a live HLS stream served over HTTP, a local MP3 file."""
+    sources = {"burst": f"http://127.0.0.1:{port}/live.mp3", "noburst": f"http://127.0.0.1:{port}/noburst.mp3"}
+    wanted = [s for s in args.sources.split(",") if s]
+    if "hls" in wanted:
+        hls = os.path.join(work, "hls")
+        os.makedirs(hls)
+        started.append(spawn(["ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
+                              "sine=frequency=440:sample_rate=44100", "-ac", "2", "-c:a", "aac", "-b:a", "128k",
+                              "-f", "hls", "-hls_time", "2", "-hls_list_size", "5", "-hls_flags",
+                              "delete_segments", os.path.join(hls, "live.m3u8")]))
+        http_port = free_port()
+        started.append(subprocess.Popen(["/usr/bin/python3", "-m", "http.server", str(http_port), "--bind",
+                                         "127.0.0.1", "--directory", hls], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        start_new_session=True))
+        playlist = os.path.join(hls, "live.m3u8")
+        if not wait_for(lambda: os.path.exists(playlist) and open(playlist).read().count("#EXTINF") >= 3, 20):
+            sys.exit("the HLS stream did not start")
+        sources["hls"] = f"http://127.0.0.1:{http_port}/live.m3u8"
+    if "file" in wanted:
+        path = os.path.join(work, "tone.mp3")
+        make_tone_file(path, 120)
+        sources["file"] = path
+    return [(name, sources[name]) for name in wanted]
+
+
+def start_pulse(work, started):
+    """PulseAudio of our own with a null sink "bench"; returns the environment
+    that reaches it."""
+    # PulseAudio makes its runtime folder private; icecast's user needs
+    # the work folder, so the daemon gets a folder of its own.
+    pulse_dir = os.path.join(work, "pulse")
+    os.makedirs(pulse_dir)
+    sock = os.path.join(pulse_dir, "pulse.sock")
+    env = dict(os.environ, PULSE_SERVER=f"unix:{sock}", PULSE_RUNTIME_PATH=pulse_dir,
+               XDG_CONFIG_HOME=os.path.join(work, "config"), HOME=work, QT_QPA_PLATFORM="offscreen")
+    env.pop("DISPLAY", None)
+    started.append(spawn(["pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
+                          "--load=module-null-sink sink_name=bench",
+                          f"--load=module-native-protocol-unix auth-anonymous=1 socket={sock}",
+                          "--load=module-always-sink"], env))
+    if not wait_for(lambda: subprocess.run(["pactl", "list", "short", "sinks"], env=env,
+                                           capture_output=True).returncode == 0, 10):
+        sys.exit("pulseaudio did not start")
+    subprocess.run(["pactl", "set-default-sink", "bench"], env=env, check=True)
+    return env
+
+
+def start_icecast(work, started, mounts):
+    """icecast2 on loopback with one ffmpeg-fed tone (128 kbit/s MP3) per mount
+    ({"live.mp3": 440}); a 64 KiB burst, none on "noburst.mp3". Returns the port."""
+    port = free_port()
+    os.makedirs(os.path.join(work, "log"), mode=0o777)
+    os.chmod(os.path.join(work, "log"), 0o777)
+    owner = ("<changeowner><user>nobody</user><group>nogroup</group></changeowner>"
+             if os.geteuid() == 0 else "")
+    with open(os.path.join(work, "icecast.xml"), "w") as f:
+        f.write(f"""<icecast><limits><sources>{len(mounts)}</sources><burst-on-connect>1</burst-on-connect>
+<burst-size>65535</burst-size></limits><authentication><source-password>bench</source-password>
+<admin-user>admin</admin-user><admin-password>bench-admin</admin-password></authentication>
+<mount><mount-name>/noburst.mp3</mount-name><burst-size>0</burst-size></mount>
+<hostname>127.0.0.1</hostname><listen-socket><port>{port}</port><bind-address>127.0.0.1</bind-address>
+</listen-socket><fileserve>0</fileserve><paths><basedir>{work}</basedir><logdir>{work}/log</logdir>
+<webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
+<logging><errorlog>error.log</errorlog><loglevel>2</loglevel></logging>
+<security><chroot>0</chroot>{owner}</security></icecast>""")
+    started.append(spawn(["icecast2", "-c", os.path.join(work, "icecast.xml")]))
+    if not wait_for(lambda: socket.create_connection(("127.0.0.1", port), 1).close() or True, 10):
+        sys.exit("icecast2 did not start")
+    for mount, frequency in mounts.items():
+        started.append(spawn(["ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
+                              f"sine=frequency={frequency}:sample_rate=44100", "-ac", "2", "-c:a", "libmp3lame",
+                              "-b:a", "128k", "-content_type", "audio/mpeg", "-f", "mp3",
+                              f"icecast://source:bench@127.0.0.1:{port}/{mount}"]))
+    status = f"http://127.0.0.1:{port}/status-json.xsl"
+    if not wait_for(lambda: urllib.request.urlopen(status, timeout=1).read().count(b".mp3") >= len(mounts), 10):
+        sys.exit("the streams did not start")
+    return port
+
+
+def make_tone_file(path, seconds, frequency=440):
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    f"sine=frequency={frequency}:sample_rate=44100:duration={seconds}", "-ac", "2",
+                    "-c:a", "libmp3lame", "-b:a", "128k", path], check=True)
 
 
 def main():
@@ -311,6 +438,12 @@ def main():
     parser.add_argument("--program", default=os.path.join(here, "..", "..", "build", "Orvane"),
                         help="Orvane's program folder (copied) for --whole-program")
     parser.add_argument("--idle-seconds", type=float, default=10)
+    parser.add_argument("--sources", default="burst",
+                        help="with --whole-program, comma-separated: burst, noburst (icecast burst-size 0), "
+                             "hls (a live HLS stream over HTTP), file (a local MP3)")
+    parser.add_argument("--engines", default="",
+                        help="with --whole-program, comma-separated engine plug-ins of the program folder, each "
+                             "measured as the player orvane-<engine>")
     args = parser.parse_args()
     if args.play_seconds is None:
         args.play_seconds = 10 if args.whole_program else 20
@@ -325,54 +458,13 @@ def main():
     os.chmod(work, 0o777)
     started = []
     try:
-        # PulseAudio of our own with a null sink.
-        # PulseAudio makes its runtime folder private; icecast's user needs
-        # the work folder, so the daemon gets a folder of its own.
-        pulse_dir = os.path.join(work, "pulse")
-        os.makedirs(pulse_dir)
-        sock = os.path.join(pulse_dir, "pulse.sock")
-        env = dict(os.environ, PULSE_SERVER=f"unix:{sock}", PULSE_RUNTIME_PATH=pulse_dir,
-                   XDG_CONFIG_HOME=os.path.join(work, "config"), HOME=work, QT_QPA_PLATFORM="offscreen")
-        env.pop("DISPLAY", None)
-        started.append(spawn(["pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
-                              "--load=module-null-sink sink_name=bench",
-                              f"--load=module-native-protocol-unix auth-anonymous=1 socket={sock}",
-                              "--load=module-always-sink"], env))
-        if not wait_for(lambda: subprocess.run(["pactl", "list", "short", "sinks"], env=env,
-                                               capture_output=True).returncode == 0, 10):
-            sys.exit("pulseaudio did not start")
-        subprocess.run(["pactl", "set-default-sink", "bench"], env=env, check=True)
-
-        # icecast2 with a tone.
-        port = free_port()
-        os.makedirs(os.path.join(work, "log"), mode=0o777)
-        os.chmod(os.path.join(work, "log"), 0o777)
-        owner = ("<changeowner><user>nobody</user><group>nogroup</group></changeowner>"
-                 if os.geteuid() == 0 else "")
-        with open(os.path.join(work, "icecast.xml"), "w") as f:
-            f.write(f"""<icecast><limits><sources>2</sources><burst-on-connect>1</burst-on-connect>
-<burst-size>65535</burst-size></limits><authentication><source-password>bench</source-password>
-<admin-user>admin</admin-user><admin-password>bench-admin</admin-password></authentication>
-<hostname>127.0.0.1</hostname><listen-socket><port>{port}</port><bind-address>127.0.0.1</bind-address>
-</listen-socket><fileserve>0</fileserve><paths><basedir>{work}</basedir><logdir>{work}/log</logdir>
-<webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
-<logging><errorlog>error.log</errorlog><loglevel>2</loglevel></logging>
-<security><chroot>0</chroot>{owner}</security></icecast>""")
-        started.append(spawn(["icecast2", "-c", os.path.join(work, "icecast.xml")]))
+        env = start_pulse(work, started)
+        port = start_icecast(work, started, {"live.mp3": 440, "noburst.mp3": 440})
         url = f"http://127.0.0.1:{port}/live.mp3"
-        if not wait_for(lambda: socket.create_connection(("127.0.0.1", port), 1).close() or True, 10):
-            sys.exit("icecast2 did not start")
-        started.append(spawn(["ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
-                              "sine=frequency=440:sample_rate=44100", "-ac", "2", "-c:a", "libmp3lame",
-                              "-b:a", "128k", "-content_type", "audio/mpeg", "-f", "mp3",
-                              f"icecast://source:bench@127.0.0.1:{port}/live.mp3"]))
-        status = f"http://127.0.0.1:{port}/status-json.xsl"
-        if not wait_for(lambda: b"live.mp3" in urllib.request.urlopen(status, timeout=1).read(), 10):
-            sys.exit("the stream did not start")
         time.sleep(2)  # a full burst is waiting for every listener
 
         if args.whole_program:
-            whole_program(args, work, env, url)
+            whole_program(args, work, env, start_sources(args, work, port, started))
             return
         players = {
             "orvane": [orvane_play, url, "0", "pulse"],
