@@ -419,6 +419,7 @@ void TfrmPlayList::ApplySkin()
     palette.setColor(QPalette::Base, ToQColor(look.Color));
     palette.setColor(QPalette::Window, ToQColor(look.Color));
     palette.setColor(QPalette::Text, ToQColor(look.FontColor));
+    palette.setColor(QPalette::WindowText, ToQColor(look.FontColor)); // the expand arrows
     palette.setColor(QPalette::Highlight, ToQColor(look.SelectedItemBackColor));
     palette.setColor(QPalette::HighlightedText, ToQColor(look.SelectedItemFontColor));
     rtvRadio->setPalette(palette);

@@ -3,6 +3,7 @@
 // following the tree's opened and selected nodes through moves and sorts,
 // and the scroll and resize events.
 #include "TestSupport.h"
+#include "TreeViewShots.h"
 #include "listwindow/RadioTreeViewU.h"
 #include "stations/TreeFiles.h"
 
@@ -56,6 +57,29 @@ bool PaintNow(TRadioTreeView &tree, const int &count)
 }
 
 } // namespace
+
+TEST_F(TreeViewTest, ExpandButtonsShowWhatAGroupMayHold)
+{
+    view_.resize(200, 300);
+    view_.show();
+    TStationNode *empty = Top(2);
+    EXPECT_TRUE(ShowsExpandButton(view_, empty)); // not read yet
+    tree_.SetLoaded(empty);                        // read, as a command does, without opening it
+    EXPECT_FALSE(ShowsExpandButton(view_, empty)); // nothing in it
+    tree_.Insert(empty, 0, std::make_unique<TStationNode>("New", 0, -1, 9));
+    EXPECT_TRUE(ShowsExpandButton(view_, empty));
+    // Another group opens and takes a node: the view lays out all rows again.
+    view_.expand(view_.IndexOf(Top(1)));
+    tree_.Insert(Top(1), 0, std::make_unique<TStationNode>("More", 0, -1, 11));
+    EXPECT_TRUE(ShowsExpandButton(view_, empty));
+    tree_.Insert(empty, 0, std::make_unique<TStationNode>("Newer", 0, -1, 10));
+    EXPECT_TRUE(ShowsExpandButton(view_, empty));
+    tree_.SetExpanded(empty, false);
+    EXPECT_TRUE(ShowsExpandButton(view_, empty));
+    tree_.Remove(empty->Child(0));
+    tree_.Remove(empty->Child(0));
+    EXPECT_FALSE(ShowsExpandButton(view_, empty));
+}
 
 TEST_F(TreeViewTest, CaptionsIconsAndThePlayingColourAsShown)
 {

@@ -3,6 +3,7 @@
 // menu and channels, and the view opening what the commands open.
 
 #include "PlayListFixture.h"
+#include "TreeViewShots.h"
 
 #include "listwindow/MyListBox.h"
 #include "listwindow/RadioTreeViewU.h"
@@ -175,6 +176,24 @@ TEST_F(TreeCommands, ShortcutsActFromTheStartWithTheStatesOfTheMoment)
                     << action->objectName().toStdString();
         }
     }
+}
+
+TEST_F(TreeCommands, ExpandButtonsStandOutOnTheSkinsGround)
+{
+    // Whatever the desktop's colours, even the skin's own ground colour.
+    const QPalette desktop = QApplication::palette();
+    QPalette worst = desktop;
+    worst.setColor(QPalette::WindowText, list_->Tree()->palette().color(QPalette::Base));
+    QApplication::setPalette(worst);
+    list_->ApplySkin();
+    list_->resize(400, 300);
+    list_->show();
+    TStationTree &tree = list_->Commands().Tree();
+    EXPECT_TRUE(ShowsExpandButton(*list_->Tree(), tree.Top(0))); // Channels, not read yet
+    list_->Commands().Files().LoadAllGroups();
+    EXPECT_TRUE(ShowsExpandButton(*list_->Tree(), tree.Top(0)));
+    EXPECT_FALSE(ShowsExpandButton(*list_->Tree(), tree.Top(2))); // Favorites, read and empty
+    QApplication::setPalette(desktop);
 }
 
 } // namespace
