@@ -8,9 +8,15 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   # libraries of the program
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-webengine-dev
-  libmpv-dev libpulse-dev libmp3lame-dev libcurl4-openssl-dev libarchive-dev
+  libpulse-dev libmp3lame-dev libcurl4-openssl-dev libarchive-dev
   libxcb1-dev libxcb-keysyms1-dev
   fonts-wqy-microhei fonts-dejavu-core
+  # the media engine: GStreamer and its plug-ins (HTTP and ICY, HLS, RTSP,
+  # RTMP, ASF and RealMedia, MP3 and AAC decoders, FFmpeg's decoders for the
+  # rest, PulseAudio output, video into a window)
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-pulseaudio gstreamer1.0-x
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool trayer imagemagick

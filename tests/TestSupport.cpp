@@ -130,7 +130,7 @@ bool WaitUntil(const std::function<bool()> &condition, int timeoutMs)
 ProgramFolder::ProgramFolder()
 {
     std::filesystem::copy_file(std::string(ORVANE_PROGRAM_DIR) + "/orvane", Exe());
-    // The media engine plug-ins are looked up beside the executable.
+    // The media engine plug-in is looked up beside the executable.
     for (const auto &entry : std::filesystem::directory_iterator(ORVANE_PROGRAM_DIR))
         if (entry.path().filename().string().rfind("liborvane_engine", 0) == 0)
             std::filesystem::copy_file(entry.path(), dir / entry.path().filename().string());

@@ -51,7 +51,7 @@ std::string RunCommand(const std::string &command);
 bool WaitUntil(const std::function<bool()> &condition, int timeoutMs);
 
 // A program folder of its own: a copy of the built orvane executable and its
-// media engine plug-ins, plus a runtime folder for the single-instance socket.
+// media engine plug-in, plus a runtime folder for the single-instance socket.
 struct ProgramFolder {
     TempDir dir;
     std::string Exe() const { return dir / "orvane"; }

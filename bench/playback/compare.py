@@ -18,11 +18,10 @@ the CPU and the silence heard (underruns of the tone) over that period, and
 the resident memory of a start without a stream (idle) after --idle-seconds.
 --sources picks what is played: the icecast stream with its 64 KiB burst,
 the same without burst (audio arrives in real time only), a live HLS stream
-served over HTTP, a local MP3 file. --engines measures each named engine
-plug-in of the program folder as a player of its own.
+served over HTTP, a local MP3 file.
 
   bench/playback/compare.py --whole-program [--program DIR] [--runs N]
-      [--sources burst,noburst,hls,file] [--engines mpv,gst] [--only orvane-mpv,audacious]
+      [--sources burst,noburst,hls,file] [--only orvane,audacious]
 """
 import argparse, array, configparser, os, shutil, signal, socket, statistics, subprocess, sys, tempfile, time
 import urllib.request
@@ -257,10 +256,6 @@ def whole_program(args, work, env, sources):
             "audacious": (lambda url: ["audacious", url], lambda: ["audacious"]),
             "strawberry": (lambda url: ["strawberry", "-l", "-p", url], lambda: ["strawberry"]),
         }
-        # An engine plug-in of the program folder by name ("orvane-gst"), for
-        # comparing engines in one run.
-        for engine in [e for e in args.engines.split(",") if e]:
-            players["orvane-" + engine] = players["orvane"]
         wanted = [n for n in args.only.split(",") if n] or list(players)
         run_number = [0]
 
@@ -278,17 +273,15 @@ def whole_program(args, work, env, sources):
                      XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                      DBUS_SESSION_BUS_ADDRESS="disabled:")
             e.pop("QT_QPA_PLATFORM", None)
-            if name.startswith("orvane-"):
-                e["ORVANE_ENGINE"] = name.split("-", 1)[1]
             return e
 
         def play(name, url):
-            if name.startswith("orvane"):
+            if name == "orvane":
                 write_user_ini(program, url, True)
             return measure_whole(players[name][0](url), player_env(name), "bench.monitor", args.play_seconds)
 
         def idle(name):
-            if name.startswith("orvane"):
+            if name == "orvane":
                 write_user_ini(program, sources[0][1], False)
             return measure_idle(players[name][1](), player_env(name), args.idle_seconds)
 
@@ -441,9 +434,6 @@ def main():
     parser.add_argument("--sources", default="burst",
                         help="with --whole-program, comma-separated: burst, noburst (icecast burst-size 0), "
                              "hls (a live HLS stream over HTTP), file (a local MP3)")
-    parser.add_argument("--engines", default="",
-                        help="with --whole-program, comma-separated engine plug-ins of the program folder, each "
-                             "measured as the player orvane-<engine>")
     args = parser.parse_args()
     if args.play_seconds is None:
         args.play_seconds = 10 if args.whole_program else 20

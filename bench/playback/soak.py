@@ -25,7 +25,6 @@ def main():
     parser.add_argument("--build", default=os.path.join(here, "..", "..", "build-perf"))
     parser.add_argument("--minutes", type=float, default=60)
     parser.add_argument("--switch-seconds", type=float, default=10)
-    parser.add_argument("--engine", default="", help="the engine plug-in by name (ORVANE_ENGINE)")
     args = parser.parse_args()
     player = os.path.join(os.path.abspath(args.build), "bench", "playback", "orvane_soak_player")
     if not os.access(player, os.X_OK):
@@ -39,8 +38,6 @@ def main():
     started = []
     try:
         env = start_pulse(work, started)
-        if args.engine:
-            env["ORVANE_ENGINE"] = args.engine
         port = start_icecast(work, started, {"one.mp3": 440, "two.mp3": 550, "three.mp3": 660})
         stations = [f"http://127.0.0.1:{port}/{m}" for m in ["one.mp3", "two.mp3", "three.mp3"]]
         files = []

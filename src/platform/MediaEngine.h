@@ -32,9 +32,8 @@ struct TEngineEvent {
         Started,          // the first audio or video went out (again, after a seek)
         Ended,            // End tells how
         Message,          // the engine's words about what it does; MessageIsError for errors
-        PlayStateChanged, // paused or waiting for data changed
+        PlayStateChanged, // paused changed
         TagsChanged,
-        PropertyChanged,  // anything else in Clip()
     };
     TKind Kind = None;
     TClipEnd End;
@@ -45,8 +44,7 @@ struct TEngineEvent {
 // What the engine knows of the current clip; zero while unknown.
 struct TClipProperties {
     bool Paused = false;
-    bool WaitingForData = false;
-    int BufferingPercent = 0;
+    int BufferingPercent = 0; // how full the stream's queue is
     bool Seekable = false;
     double Duration = 0;       // seconds
     double AudioBitrate = 0;   // bits per second, as measured

@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <clocale>
-#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -42,12 +41,7 @@ std::unique_ptr<TMediaEngine> NewEngine(const TMediaEngineOptions &options)
 
 } // namespace
 
-std::string MediaEngineLibrary()
-{
-    // While two engines are compared, ORVANE_ENGINE names the one to use.
-    const char *name = std::getenv("ORVANE_ENGINE");
-    return std::string("liborvane_engine_") + (name && *name ? name : "mpv") + ".so";
-}
+std::string MediaEngineLibrary() { return "liborvane_engine.so"; }
 
 void PreloadMediaEngine(const TMediaEngineOptions &options)
 {

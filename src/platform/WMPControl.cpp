@@ -242,7 +242,6 @@ void WMPControl::HandleEvent(const TEngineEvent &event)
         if (e.Loaded)
             ReadDeclaredBitrate();
         break;
-    case TEngineEvent::PropertyChanged:
     case TEngineEvent::None:
         break;
     }
@@ -358,7 +357,7 @@ void WMPControl::ReportPlayState()
     int state = wmppsPlaying;
     if (e.Clip().Paused)
         state = wmppsPaused;
-    else if (e.Clip().WaitingForData || !e.Started)
+    else if (!e.Started)
         state = wmppsBuffering;
     if (state == e.LastPlayState)
         return;

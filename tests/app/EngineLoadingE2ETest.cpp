@@ -18,7 +18,7 @@ namespace {
 bool EngineMapped(qint64 pid)
 {
     const std::string maps = ReadFileBytes("/proc/" + std::to_string(pid) + "/maps");
-    for (const char *library : {"liborvane_engine", "libmpv.so", "libgstreamer-1.0.so"})
+    for (const char *library : {"liborvane_engine", "libgstreamer-1.0.so"})
         if (maps.find(library) != std::string::npos)
             return true;
     return false;
