@@ -244,9 +244,7 @@ def whole_program(args, work, env, sources):
     source = os.path.abspath(args.program)
     if not os.access(os.path.join(source, "orvane"), os.X_OK):
         sys.exit(f"{source}/orvane is missing: cmake --build <build dir> --target orvane")
-    for tool in ["Xvfb", "audacious", "strawberry"]:
-        if not shutil.which(tool):
-            sys.exit(f"{tool} is missing: run scripts/install-deps.sh")
+    require_programs(["Xvfb", "audacious", "strawberry"])
     program = os.path.join(work, "Orvane")
     shutil.copytree(source, program)
     xvfb, display = start_xvfb()
@@ -359,6 +357,12 @@ def start_sources(args, work, port, started):
     return [(name, sources[name]) for name in wanted]
 
 
+def require_programs(names):
+    for name in names:
+        if not shutil.which(name):
+            sys.exit(f"{name} is missing: run scripts/install-deps.sh")
+
+
 def start_pulse(work, started):
     """PulseAudio of our own with a null sink "bench"; returns the environment
     that reaches it."""
@@ -438,9 +442,7 @@ def main():
     if args.play_seconds is None:
         args.play_seconds = 10 if args.whole_program else 20
     orvane_play = os.path.join(os.path.abspath(args.build), "tools", "playback", "orvane_play")
-    for tool in ["icecast2", "ffmpeg", "pulseaudio", "parec"]:
-        if not shutil.which(tool):
-            sys.exit(f"{tool} is missing: run scripts/install-deps.sh")
+    require_programs(["icecast2", "ffmpeg", "pulseaudio", "parec"])
     if not args.whole_program and not os.access(orvane_play, os.X_OK):
         sys.exit(f"{orvane_play} is missing: cmake --build {args.build} --target orvane_play")
 

@@ -14,7 +14,7 @@ end with the memory after the first minute.
 import argparse, os, shutil, subprocess, sys, tempfile, threading, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compare import make_tone_file, rss_kb, start_icecast, start_pulse, stop  # noqa: E402
+from compare import make_tone_file, require_programs, rss_kb, start_icecast, start_pulse, stop  # noqa: E402
 
 GOAL_MIB = 5  # growth allowed from the first minute to the end
 
@@ -29,9 +29,7 @@ def main():
     player = os.path.join(os.path.abspath(args.build), "bench", "playback", "orvane_soak_player")
     if not os.access(player, os.X_OK):
         sys.exit(f"{player} is missing: cmake --build {args.build} --target orvane_soak_player")
-    for tool in ["icecast2", "ffmpeg", "pulseaudio"]:
-        if not shutil.which(tool):
-            sys.exit(f"{tool} is missing: run scripts/install-deps.sh")
+    require_programs(["icecast2", "ffmpeg", "pulseaudio"])
 
     work = tempfile.mkdtemp(prefix="orvane-soak-")
     os.chmod(work, 0o777)
