@@ -781,7 +781,10 @@ bool TfrmPlayList::ViewportEvent(QEvent *event)
             ScrollLines(-1);
         else if (at.y() > rtvRadio->viewport()->height() - margin)
             ScrollLines(1);
-        if (commands_->CanMove(Selected(), rtvRadio->NodeAt(at))) {
+        // The drag enters over the dragged node itself: a refused entry would
+        // hide every later move from the tree, so the entry is always taken in
+        // and the move that follows at once says whether it may land there.
+        if (event->type() == QEvent::DragEnter || commands_->CanMove(Selected(), rtvRadio->NodeAt(at))) {
             drag->setDropAction(Qt::CopyAction); // the view must not remove the dragged rows itself
             drag->accept();
         } else {

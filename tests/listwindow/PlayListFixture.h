@@ -54,11 +54,8 @@ public:
     void MainKeyPress(QKeyEvent *) override {}
 };
 
-// Program folder with the source tree's skins and this tree:
-//   Channels (-11, locked): One 1, Two 2
-//   Genre (-5, maker's): Jazz { J1 3, J2 4 }, Rock1 5
-//   Favorites (-99), Recent (-97): empty
-//   Mine (-101): M1 6, Sub { S1 7 }
+// Program folder with the source tree's skins and the small station tree
+// (StationTreeSupport.h).
 class PlayListFixture : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -3,6 +3,7 @@
 // menu and channels, and the view opening what the commands open.
 
 #include "PlayListFixture.h"
+#include "StationTreeSupport.h"
 #include "TreeViewShots.h"
 
 #include "listwindow/MyListBox.h"
@@ -21,14 +22,7 @@ namespace {
 
 class TreeCommands : public PlayListFixture {
 protected:
-    std::vector<int> Ids(const std::string &group)
-    {
-        std::vector<int> ids;
-        const TStationNode *g = Node(group);
-        for (int i = 0; g && i < g->ChildCount(); ++i)
-            ids.push_back(g->Child(i)->Number());
-        return ids;
-    }
+    std::vector<int> Ids(const std::string &group) { return ChildNumbers(list_->Commands(), group); }
 };
 
 TEST_F(TreeCommands, CommandsTheGroupKindsForbidChangeNothingAndSayNothing)

@@ -1,5 +1,6 @@
 // The station list window for real: its face on an X server at three sizes,
-// and a double click that plays a user station from a local icecast server.
+// a group dragged with the mouse, and a double click that plays a user
+// station from a local icecast server.
 
 #include "PlayListFixture.h"
 #include "Peers.h"
@@ -20,12 +21,32 @@
 
 namespace {
 
-class ListWindowE2E : public PlayListFixture {};
+class ListWindowE2E : public PlayListFixture {
+protected:
+    // Whether this copy of the program was started by RunOnXServer for `child`.
+    static bool IsChild(const char *child)
+    {
+        const char *name = getenv("ORVANE_LIST_SCREEN");
+        return name && std::string(name) == child;
+    }
+    // Runs the test `child` in a second copy of this program on an X server of
+    // its own, and expects it to pass.
+    static void RunOnXServer(const char *child)
+    {
+        XvfbServer x;
+        ASSERT_TRUE(x.Running());
+        char self[4096] = {};
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        const std::string out = RunCommand("DISPLAY=" + x.Display() + " QT_QPA_PLATFORM=xcb ORVANE_LIST_SCREEN=" +
+                                           child + " " + self + " --gtest_filter=ListWindowE2E." + child + " 2>&1");
+        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    }
+};
 
 // Runs in a second copy of this program on the X server (see the test below).
 TEST_F(ListWindowE2E, ScreenChild)
 {
-    if (!getenv("ORVANE_LIST_SCREEN"))
+    if (!IsChild("ScreenChild"))
         GTEST_SKIP() << "runs inside ListWindowE2E.FaceAtThreeSizesOnAnXServer";
     const std::string shot = dir_ / "shot.png";
     for (const QSize size : {QSize(300, 240), QSize(420, 330), QSize(640, 520)}) {
@@ -63,13 +84,44 @@ TEST_F(ListWindowE2E, FaceAtThreeSizesOnAnXServer)
 {
     if (getenv("ORVANE_LIST_SCREEN"))
         GTEST_SKIP();
-    XvfbServer x;
-    ASSERT_TRUE(x.Running());
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string out = RunCommand("DISPLAY=" + x.Display() + " QT_QPA_PLATFORM=xcb ORVANE_LIST_SCREEN=1 " +
-                                       self + " --gtest_filter=ListWindowE2E.ScreenChild 2>&1");
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    RunOnXServer("ScreenChild");
+}
+
+// Runs in a second copy of this program on the X server (see the test below).
+TEST_F(ListWindowE2E, DragChild)
+{
+    if (!IsChild("DragChild"))
+        GTEST_SKIP() << "runs inside ListWindowE2E.GroupDraggedWithTheMouseMovesBeforeTheGroupItIsDroppedOn";
+    list_->setGeometry(0, 0, 400, 300);
+    list_->show();
+    PumpEvents(400);
+    TRadioTreeView &view = *list_->Tree();
+    auto centre = [&](const char *caption) {
+        return view.viewport()->mapToGlobal(view.visualRect(view.IndexOf(Node(caption))).center());
+    };
+    // Pressed on Recent, dragged along its own row (where the drag starts, so
+    // it first enters the tree over the dragged group), let go over Channels.
+    const QPoint from = centre("Recent"), to = centre("Channels");
+    auto at = [](int x, int y) { return " sleep 0.05 mousemove " + std::to_string(x) + " " + std::to_string(y); };
+    std::string moves = "xdotool mousemove " + std::to_string(from.x()) + " " + std::to_string(from.y()) + " mousedown 1";
+    for (int step = 1; step <= 8; ++step)
+        moves += at(from.x() + 4 * step, from.y());
+    for (int step = 1; step <= 10; ++step)
+        moves += at(from.x() + 32, from.y() + (to.y() - from.y()) * step / 10);
+    RunCommand("(" + moves + " sleep 0.3 mouseup 1) >/dev/null 2>&1 &");
+    EXPECT_TRUE(WaitUntil([&] {
+        QApplication::processEvents();
+        return list_->Commands().Tree().Top(0)->Caption() == "Recent";
+    }, 10000)) << "the group never moved";
+    EXPECT_EQ(list_->Commands().Tree().Top(1)->Caption(), "Channels");
+    EXPECT_TRUE(list_->Commands().Files().Changed);
+}
+
+TEST_F(ListWindowE2E, GroupDraggedWithTheMouseMovesBeforeTheGroupItIsDroppedOn)
+{
+    if (getenv("ORVANE_LIST_SCREEN"))
+        GTEST_SKIP();
+    RunOnXServer("DragChild");
 }
 
 TEST_F(ListWindowE2E, DoubleClickPlaysTheStationAndFilesItAsRecentlyPlayed)

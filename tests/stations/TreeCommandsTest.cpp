@@ -2,6 +2,7 @@
 // recently played, copy and paste, merges disturbed while they wait, moves,
 // sorting, and tree files that reload as they were after any run of commands.
 
+#include "StationTreeSupport.h"
 #include "TestSupport.h"
 #include "core/GlobalUnit.h"
 #include "stations/TreeCommands.h"
@@ -17,11 +18,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A program folder with this tree:
-//   Channels (-11, locked): One 1, Two 2
-//   Genre (-5, maker's): Jazz { J1 3, J2 4 }, Rock1 5
-//   Favorites (-99), Recent (-97): empty
-//   Mine (-101): M1 6, Sub { S1 7 }
+// A program folder with the small station tree.
 class TreeCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -30,56 +27,21 @@ protected:
         SetAppPath(dir_.Path());
         SetCurLng("eng");
         std::filesystem::create_directories(DataPath());
-        const std::string d = DataPath();
-        WriteFileBytes(d + "treesys.dat", "6/-1/-11/Channels=chan.dat\r\n7/-1/-5/Genre=genre.dat\r\n");
-        WriteFileBytes(d + "treeuser.dat", "2/-1/-99/Favorites=fav.dat\r\n3/-1/-97/Recent=recent.dat\r\n"
-                                           "5/-1/-101/Mine=tree_user1.dat\r\n");
-        WriteFileBytes(d + "chan.dat", "6/-1/-11/Channels\r\n\t0/-1/1/One\r\n\t0/-1/2/Two\r\n");
-        WriteFileBytes(d + "genre.dat",
-                       "7/-1/-5/Genre\r\n\t1/-1/-1/Jazz\r\n\t\t0/-1/3/J1\r\n\t\t0/-1/4/J2\r\n\t0/-1/5/Rock1\r\n");
-        WriteFileBytes(d + "fav.dat", "2/-1/-99/Favorites\r\n");
-        WriteFileBytes(d + "recent.dat", "3/-1/-97/Recent\r\n");
-        WriteFileBytes(d + "tree_user1.dat", "5/-1/-101/Mine\r\n\t0/-1/6/M1\r\n\t1/-1/-1/Sub\r\n\t\t0/-1/7/S1\r\n");
+        WriteSmallStationTree(DataPath());
         Reload();
     }
     void TearDown() override { SetAppPath(saved_); }
 
     void Reload() { c.ReloadTree(-1, -1); }
-    // The first node with this caption in pre-order, every group loaded.
-    TStationNode *Node(const std::string &caption)
-    {
-        c.Files().LoadAllGroups();
-        for (TStationNode *node : Descendants(c.Tree().Root()))
-            if (node->Caption() == caption)
-                return node;
-        return nullptr;
-    }
+    TStationNode *Node(const std::string &caption) { return FindNode(c, caption); }
     void Select(const std::string &caption)
     {
         TStationNode *node = Node(caption);
         ASSERT_NE(node, nullptr) << caption;
         c.Tree().Select(node);
     }
-    // Every node as "depth spaces, caption, number" lines, groups loaded.
-    Lines Dump()
-    {
-        c.Files().LoadAllGroups();
-        Lines lines;
-        ForEachDescendant(c.Tree().Root(), [&](const TStationNode *n, int depth) {
-            lines.push_back(std::string(static_cast<size_t>(depth - 1), ' ') + n->Caption() +
-                            (n->IsTopLevel() ? "" : " " + std::to_string(n->Number())));
-            return true;
-        });
-        return lines;
-    }
-    std::vector<int> Ids(const std::string &group)
-    {
-        std::vector<int> ids;
-        const TStationNode *g = Node(group);
-        for (int i = 0; g && i < g->ChildCount(); ++i)
-            ids.push_back(g->Child(i)->Number());
-        return ids;
-    }
+    Lines Dump() { return DumpCaptions(c); }
+    std::vector<int> Ids(const std::string &group) { return ChildNumbers(c, group); }
     // The tree's groups as blocks, in any order: the maker's groups always
     // load before the user's.
     Lines Groups()
