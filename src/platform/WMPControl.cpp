@@ -99,10 +99,9 @@ TMediaFailure FailureOfMessage(const std::string &text)
         return TMediaFailure::Refused;
     if (has("timed out") || has("timeout"))
         return TMediaFailure::TimedOut;
-    if (has("error 404") || has("404 not found") || has("not found") || has("no such file") ||
-        has("could not resolve") || has("failed to resolve"))
+    if (has("not found") || has("no such file") || has("error resolving") || has("name or service not known"))
         return TMediaFailure::NotFound;
-    if (has("failed to recognize file format") || has("no audio or video data"))
+    if (has("could not determine type of stream") || has("no uri handler") || has("appears to be a text file"))
         return TMediaFailure::Unsupported;
     return TMediaFailure::None;
 }

@@ -200,14 +200,17 @@ TEST(FailureOfMessage, EngineMessagesNameTheirCauseAndAddressesNameNone)
         TMediaFailure Reason;
     };
     const TCase cases[] = {
-        {"tcp: Connection to tcp://127.0.0.1:1 failed: Connection refused", TMediaFailure::Refused},
-        {"http: HTTP error 404 File not found", TMediaFailure::NotFound},
-        {"Cannot open file '/tmp/none.mp3': No such file or directory", TMediaFailure::NotFound},
-        {"Failed to resolve hostname radio.invalid: Name or service not known", TMediaFailure::NotFound},
-        {"tcp: Connection to tcp://10.0.0.1:80 failed: Connection timed out", TMediaFailure::TimedOut},
-        {"Failed to recognize file format.", TMediaFailure::Unsupported},
-        {"Failed to open http://127.0.0.1:40427/a.mp3.", TMediaFailure::None},
-        {"Failed to open http://host/timeout/not%20found/refused.mp3.", TMediaFailure::None},
+        {"source: Could not connect to 127.0.0.1: Connection refused", TMediaFailure::Refused},
+        {"source: Not Found (gstsouphttpsrc.c(1683): Not Found (404), URL: http://127.0.0.1:44091/a.mp3)",
+         TMediaFailure::NotFound},
+        {"source: Resource not found. (gstfilesrc.c(553): No such file \"/tmp/none.mp3\")", TMediaFailure::NotFound},
+        {"source: Error resolving \u201cradio.invalid\u201d: Name or service not known", TMediaFailure::NotFound},
+        {"source: Socket I/O timed out", TMediaFailure::TimedOut},
+        {"typefind: Could not determine type of stream.", TMediaFailure::Unsupported},
+        {"uridecodebin0: No URI handler implemented for \"mms\".", TMediaFailure::Unsupported},
+        {"decodebin1: This appears to be a text file", TMediaFailure::Unsupported},
+        {"source: Internal data stream error. (http://127.0.0.1:40427/a.mp3)", TMediaFailure::None},
+        {"source: Internal data stream error. (http://host/timeout/not%20found/refused.mp3)", TMediaFailure::None},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FailureOfMessage(c.Message), c.Reason) << c.Message;
