@@ -127,6 +127,14 @@ bool WaitUntil(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
+bool WaitRunningEvents(const std::function<bool()> &condition, int timeoutMs)
+{
+    return WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return condition();
+    }, timeoutMs);
+}
+
 ProgramFolder::ProgramFolder()
 {
     std::filesystem::copy_file(std::string(ORVANE_PROGRAM_DIR) + "/orvane", Exe());

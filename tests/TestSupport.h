@@ -49,6 +49,8 @@ std::string RunCommand(const std::string &command);
 
 // Polls `condition` every 50 ms until it holds or `timeoutMs` passes.
 bool WaitUntil(const std::function<bool()> &condition, int timeoutMs);
+// The same while the GUI thread's events run (queued calls, timers, sockets).
+bool WaitRunningEvents(const std::function<bool()> &condition, int timeoutMs);
 
 // A program folder of its own: a copy of the built orvane executable and its
 // media engine plug-in, plus a runtime folder for the single-instance socket.

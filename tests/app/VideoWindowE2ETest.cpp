@@ -2,7 +2,7 @@
 // a double click on a playing clip, and drops handed to the main window.
 // The clip is made by ffmpeg; the engine plays into its null audio output.
 
-#include "../playback/PlaybackFixture.h"
+#include "PlaybackFixture.h"
 #include "TestSupport.h"
 #include "app/frmVideoU.h"
 #include "core/GlobalUnit.h"

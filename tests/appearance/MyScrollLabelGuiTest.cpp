@@ -205,14 +205,11 @@ TEST_F(ScrollLabelTest, TheTimerScrollsOnlyWhileActive)
     label_.SetScrollDelay(10);
     label_.SetCaption(LongText);
     label_.SetScroll(true);
-    EXPECT_TRUE(WaitUntil([&] {
-        QCoreApplication::processEvents();
-        return label_.ScrollOffset() >= 6;
-    }, 5000));
+    EXPECT_TRUE(WaitRunningEvents([&] { return label_.ScrollOffset() >= 6; }, 5000));
     label_.SetActive(false);
     QCoreApplication::processEvents();
     const int stopped = label_.ScrollOffset();
-    WaitUntil([] { QCoreApplication::processEvents(); return false; }, 200);
+    WaitRunningEvents([] { return false; }, 200); // events run; the text must stay
     EXPECT_EQ(label_.ScrollOffset(), stopped);
 }
 

@@ -3,87 +3,39 @@
 // loading, and a missing file shows its name while play moves on to the next.
 // The engine plays into its null audio output.
 
+#include "PlaybackFixture.h"
 #include "Peers.h"
 #include "TestSupport.h"
 #include "core/GlobalUnit.h"
 #include "appearance/LanguageU.h"
 #include "platform/WMPControl.h"
 #include "listwindow/MyListBox.h"
-#include "playback/PlayDisplay.h"
 #include "playback/PlaybackController.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 
-#include <chrono>
 #include <filesystem>
 
 namespace {
 
-// Notes which music entry was current each time playback reported
-// playing.
-class TPlayedDisplay : public TPlayDisplay {
-public:
-    explicit TPlayedDisplay(const TMyListBox *&list) : list_(list) {}
-    void SetStateText(const std::string &text) override
-    {
-        if (text == Msg(34))
-            played.push_back(const_cast<TMyListBox *>(list_)->CurrentMusicPath());
-    }
-    void SetSpeedText(const std::string &) override {}
-    void SetElapsedText(const std::string &) override {}
-    void SetElapsedDigits(const std::string &) override {}
-    void ShowName(const std::string &t, const std::string &h) override
-    {
-        titles.push_back(t);
-        hint = h;
-    }
-    void ShowPlayState(int) override {}
-    void SetTrayActive(bool, int) override {}
-    void PlaceProgressThumb(double) override {}
-    bool MainWindowShown() const override { return true; }
-    void SetMemoryTrimCountdown(int) override {}
-    int InfoBarCountdown() const override { return 0; }
-    void SetInfoBarCountdown(int) override {}
-
-    std::vector<std::string> played;
-    std::vector<std::string> titles;
-    std::string hint;
-
-private:
-    const TMyListBox *&list_;
-};
-
-class MusicListE2E : public ::testing::Test {
+// Music files in a program folder of their own, played silently.
+class MusicListE2E : public SilentEngineTest {
 protected:
     void SetUp() override
     {
-        saved_ = AppPath();
-        SetAppPath(dir_.Path());
-        SetCurLng("eng");
-        TWMPEngineOptions options = WMPControl::DefaultOptions();
-        options.AudioOutput = "null";
-        WMPControl::SetDefaultOptions(options);
+        SilentEngineTest::SetUp();
         std::filesystem::create_directories(dir_ / "music/more");
-    }
-    void TearDown() override { SetAppPath(saved_); }
-
-    bool WaitFor(const std::function<bool()> &condition, int ms)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
-        return true;
+        // Which music entry was current each time playback said it plays.
+        display_.OnStateText = [this](const std::string &text) {
+            if (text == Msg(34))
+                played.push_back(shown_->CurrentMusicPath());
+        };
     }
 
-    TempDir dir_;
-    std::string saved_;
-    const TMyListBox *shown_ = nullptr; // the list the display asks
-    TPlayedDisplay display_{shown_};
+    TMyListBox *shown_ = nullptr; // the list playback plays from
+    TRecordingPlayDisplay display_;
+    std::vector<std::string> played;
 };
 
 } // namespace
@@ -103,10 +55,10 @@ TEST_F(MusicListE2E, FolderPlaysThroughInOrderWrapsAroundAndSurvivesAReload)
     TPlaybackController playback(display_);
     playback.SetPlayList(list.get());
     playback.PlayMusicEntry();
-    ASSERT_TRUE(WaitFor([&] { return display_.played.size() >= 4; }, 40000))
-        << "played " << display_.played.size() << " entries: each file's end must lead to the next entry";
+    ASSERT_TRUE(WaitRunningEvents([&] { return played.size() >= 4; }, 40000))
+        << "played " << played.size() << " entries: each file's end must lead to the next entry";
     EXPECT_EQ(playback.CurPlayID(), -1);
-    EXPECT_EQ(std::vector<std::string>(display_.played.begin(), display_.played.begin() + 4),
+    EXPECT_EQ(std::vector<std::string>(played.begin(), played.begin() + 4),
               (std::vector<std::string>{entries[0], entries[1], entries[2], entries[0]}));
     playback.StopPlaying();
 
@@ -117,10 +69,10 @@ TEST_F(MusicListE2E, FolderPlaysThroughInOrderWrapsAroundAndSurvivesAReload)
     EXPECT_EQ(reloaded->List().Entries(), entries);
     shown_ = reloaded.get();
     playback.SetPlayList(reloaded.get());
-    display_.played.clear();
+    played.clear();
     playback.Play();
-    ASSERT_TRUE(WaitFor([&] { return !display_.played.empty(); }, 20000));
-    EXPECT_EQ(display_.played.front(), entries[2]);
+    ASSERT_TRUE(WaitRunningEvents([&] { return !played.empty(); }, 20000));
+    EXPECT_EQ(played.front(), entries[2]);
     playback.StopPlaying();
 }
 
@@ -138,8 +90,8 @@ TEST_F(MusicListE2E, MissingFileShowsItsNameAndPlayMovesOn)
     playback.PlayMusicEntry();
     ASSERT_FALSE(display_.titles.empty());
     EXPECT_EQ(display_.titles.front(), "gone away");
-    ASSERT_TRUE(WaitFor([&] { return !display_.played.empty(); }, 20000));
-    EXPECT_EQ(display_.played.front(), dir_ / "music/there.wav");
+    ASSERT_TRUE(WaitRunningEvents([&] { return !played.empty(); }, 20000));
+    EXPECT_EQ(played.front(), dir_ / "music/there.wav");
     EXPECT_EQ(list.SelectedIndex(), 1);
     playback.StopPlaying();
 }
@@ -155,6 +107,6 @@ TEST_F(MusicListE2E, NothingButMissingFilesStopsAtOnce)
     playback.PlayMusicEntry();
     PumpEvents(300);
     EXPECT_EQ(display_.titles, (std::vector<std::string>{"b"}));
-    EXPECT_TRUE(display_.played.empty());
+    EXPECT_TRUE(played.empty());
     EXPECT_EQ(list.SelectedIndex(), 1);
 }

@@ -2,11 +2,11 @@
 // A station list window over a small tree in a temporary program folder, with
 // a plain widget standing in for the main window.
 
+#include "RecordingPlayDisplay.h"
 #include "TestSupport.h"
 #include "core/GlobalUnit.h"
 #include "appearance/SkinFace.h"
 #include "listwindow/frmPlayListU.h"
-#include "playback/PlayDisplay.h"
 #include "playback/PlaybackController.h"
 
 #include <QWidget>
@@ -18,25 +18,6 @@
 #include <vector>
 
 class TStationNode;
-
-// Shows nothing: the list window tests look at the tree, not at the display.
-class TQuietDisplay : public TPlayDisplay {
-public:
-    void SetStateText(const std::string &text) override { States.push_back(text); }
-    void SetSpeedText(const std::string &) override {}
-    void SetElapsedText(const std::string &) override {}
-    void SetElapsedDigits(const std::string &) override {}
-    void ShowName(const std::string &, const std::string &) override {}
-    void ShowPlayState(int face) override { Face = face; }
-    void SetTrayActive(bool, int) override {}
-    void PlaceProgressThumb(double) override {}
-    bool MainWindowShown() const override { return true; }
-    void SetMemoryTrimCountdown(int) override {}
-    int InfoBarCountdown() const override { return 0; }
-    void SetInfoBarCountdown(int) override {}
-    std::vector<std::string> States;
-    int Face = 3;
-};
 
 class TStandInMain : public TPlayListHost {
 public:
@@ -72,7 +53,7 @@ protected:
 
     TempDir dir_;
     std::string saved_;
-    TQuietDisplay display_;
+    TRecordingPlayDisplay display_;
     TStandInMain main_;
     TSkin skin_;
     std::unique_ptr<TPlaybackController> playback_;

@@ -109,10 +109,8 @@ TEST_F(ListWindowE2E, DragChild)
     for (int step = 1; step <= 10; ++step)
         moves += at(from.x() + 32, from.y() + (to.y() - from.y()) * step / 10);
     RunCommand("(" + moves + " sleep 0.3 mouseup 1) >/dev/null 2>&1 &");
-    EXPECT_TRUE(WaitUntil([&] {
-        QApplication::processEvents();
-        return list_->Commands().Tree().Top(0)->Caption() == "Recent";
-    }, 10000)) << "the group never moved";
+    EXPECT_TRUE(WaitRunningEvents([&] { return list_->Commands().Tree().Top(0)->Caption() == "Recent"; }, 10000))
+        << "the group never moved";
     EXPECT_EQ(list_->Commands().Tree().Top(1)->Caption(), "Channels");
     EXPECT_TRUE(list_->Commands().Files().Changed);
 }
@@ -168,10 +166,7 @@ TEST_F(ListWindowE2E, DoubleClickPlaysTheStationAndFilesItAsRecentlyPlayed)
     EXPECT_EQ(list_->Commands().Playing(), station);
     EXPECT_EQ(qvariant_cast<QColor>(list_->Tree()->IndexOf(station).data(Qt::ForegroundRole)),
               ToQColor(skin_.Ini().Tree.PlayingItemFontColor));
-    ASSERT_TRUE(WaitUntil([&] {
-        QCoreApplication::processEvents();
-        return std::count(display_.States.begin(), display_.States.end(), Msg(34)) > 0;
-    }, 30000)) << "never played";
+    ASSERT_TRUE(WaitRunningEvents([&] { return display_.Count(Msg(34)) > 0; }, 30000)) << "never played";
     EXPECT_EQ(playback_->CurPlayID(), 100001);
     const TStationNode *recent = Node("Recent");
     ASSERT_EQ(recent->ChildCount(), 1);

@@ -95,11 +95,6 @@ protected:
         t.Close();
         return {t.VStreamURL, t.VValidity, t.VSpeed};
     }
-    // Waits for the condition while playback's events run.
-    static bool WaitFor(const std::function<bool()> &condition, int ms)
-    {
-        return WaitUntil([&] { QCoreApplication::processEvents(); return condition(); }, ms);
-    }
     static std::string DeadAddress() { return "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/dead.mp3"; }
     // What the program wrote to its logs in this test's folder.
     std::string Logged() const
@@ -132,7 +127,7 @@ TEST_F(PlaybackControllerE2E, DeadFirstAddressFailsOverToTheSecondWhichIsMovedTo
         codes += std::to_string(code) + " ";
     });
     playback.PlayById(100001);
-    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) > 0; }, 30000)) << "never played";
+    ASSERT_TRUE(WaitRunningEvents([&] { return display_.Count(Msg(34)) > 0; }, 30000)) << "never played";
     EXPECT_EQ(playback.CurPlayID(), 100001);
     ASSERT_NE(playback.Player(), nullptr);
     EXPECT_EQ(playback.Player()->parentWidget(), nullptr) << "no window lent a panel";
@@ -194,19 +189,19 @@ TEST_P(PlaybackControllerReconnectE2E, DroppedStreamReconnectsWhenTheSourceRetur
     });
     playback.SetReconnect(true, 5, 1);
     Start(playback, radio.Url());
-    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) == 1; }, 30000));
+    ASSERT_TRUE(WaitRunningEvents([&] { return display_.Count(Msg(34)) == 1; }, 30000));
     EXPECT_EQ(display_.title, GetParam().Title);
     // The rate the stream is sent at (128 kbit/s), never a guess from its first packets.
-    ASSERT_TRUE(WaitFor([&] { return !display_.speed.empty(); }, 10000));
+    ASSERT_TRUE(WaitRunningEvents([&] { return !display_.speed.empty(); }, 10000));
     EXPECT_TRUE(std::regex_match(display_.speed, std::regex("12[0-9] Kbps"))) << display_.speed;
 
     radio.StopSource();
-    ASSERT_TRUE(WaitFor([&] { return playback.RetryCountdown() > 0 || playback.RetryCount() > 0; }, 30000))
+    ASSERT_TRUE(WaitRunningEvents([&] { return playback.RetryCountdown() > 0 || playback.RetryCount() > 0; }, 30000))
         << "the drop was not noticed: " << codes;
     EXPECT_GT(display_.Count(Msg(35) + ": connection lost"), 0) << display_.Last();
     EXPECT_EQ(display_.speed, "") << "no rate while nothing arrives";
     ASSERT_TRUE(radio.StartSource());
-    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) >= 2; }, 40000)) << "did not reconnect: " << codes;
+    ASSERT_TRUE(WaitRunningEvents([&] { return display_.Count(Msg(34)) >= 2; }, 40000)) << "did not reconnect: " << codes;
     if (GetParam().Start != TStart::Station) {
         const TPlayAddress kept = playback.UserAddress();
         EXPECT_EQ(std::string(1, kept.Kind) + "," + kept.Address, "0," + radio.Url()) << "kept as chosen, for the next start";
@@ -226,10 +221,10 @@ TEST_P(PlaybackControllerReconnectE2E, ReconnectionIsLimitedAndTheUserStopCancel
     TPlaybackController playback(display_);
     playback.SetReconnect(true, 2, 1);
     Start(playback, radio.Url());
-    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) == 1; }, 30000));
+    ASSERT_TRUE(WaitRunningEvents([&] { return display_.Count(Msg(34)) == 1; }, 30000));
     radio.StopSource();
     // Two reconnections, then it stays stopped.
-    ASSERT_TRUE(WaitFor([&] { return playback.RetryCount() == 2 && playback.RetryCountdown() == 0 &&
+    ASSERT_TRUE(WaitRunningEvents([&] { return playback.RetryCount() == 2 && playback.RetryCountdown() == 0 &&
                                      playback.Player() && playback.Player()->PlayState() != psConnecting &&
                                      playback.Player()->PlayState() != psOpening; },
                         60000));
@@ -243,9 +238,9 @@ TEST_P(PlaybackControllerReconnectE2E, ReconnectionIsLimitedAndTheUserStopCancel
     // Played again and dropped: the stop command cancels the pending reconnection.
     ASSERT_TRUE(radio.StartSource());
     Start(playback, radio.Url());
-    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) == 2; }, 30000));
+    ASSERT_TRUE(WaitRunningEvents([&] { return display_.Count(Msg(34)) == 2; }, 30000));
     radio.StopSource();
-    ASSERT_TRUE(WaitFor([&] { return playback.RetryCountdown() > 0; }, 30000));
+    ASSERT_TRUE(WaitRunningEvents([&] { return playback.RetryCountdown() > 0; }, 30000));
     ASSERT_TRUE(radio.StartSource());
     playback.StopPlaying();
     EXPECT_EQ(playback.RetryCountdown(), 0);
@@ -267,7 +262,7 @@ TEST_F(PlaybackControllerE2E, StationThatNeverPlayedIsNotReconnectedAndMissingSt
     TPlaybackController playback(display_);
     playback.SetReconnect(true, 0, 1); // unlimited, yet a station that never played stays stopped
     playback.PlayById(100004);
-    ASSERT_TRUE(WaitFor([&] { return Stored(100004).VValidity == "1"; }, 30000));
+    ASSERT_TRUE(WaitRunningEvents([&] { return Stored(100004).VValidity == "1"; }, 30000));
     PumpEvents(2500);
     EXPECT_EQ(playback.RetryCountdown(), 0);
     EXPECT_EQ(playback.RetryCount(), 0);
@@ -308,7 +303,7 @@ TEST_F(PlaybackControllerE2E, FailureShowsAndLogsWhy)
     const std::string dead = DeadAddress();
     TPlaybackController playback(display_);
     playback.PlayAddress(dead, std::string(), '0');
-    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(35) + ": connection refused") == 1; }, 15000))
+    ASSERT_TRUE(WaitRunningEvents([&] { return display_.Count(Msg(35) + ": connection refused") == 1; }, 15000))
         << display_.Last();
     const std::string log = Logged();
     EXPECT_NE(log.find("connection refused: " + dead), std::string::npos) << log;
@@ -346,7 +341,7 @@ TEST_F(PlaybackControllerE2E, MusicListWhoseEveryEntryFailsStopsAfterOnePassAndS
         TPlaybackController playback(display);
         playback.SetPlayList(&list);
         playback.PlayMusicEntry();
-        ASSERT_TRUE(WaitFor([&] { return display.Count(giveUp) == 1; }, 10000)) << c.Name << ": " << display.Last();
+        ASSERT_TRUE(WaitRunningEvents([&] { return display.Count(giveUp) == 1; }, 10000)) << c.Name << ": " << display.Last();
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents(); // nothing more is queued
         EXPECT_EQ(list.moves, static_cast<int>(paths.size())) << c.Name << ": one pass, each entry once";
@@ -367,7 +362,7 @@ TEST_F(PlaybackControllerE2E, MusicListWithOnePlayableEntryGoesRoundPastTheOther
     TPlaybackController playback(display_);
     playback.SetPlayList(&list);
     playback.PlayMusicEntry();
-    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) == 2; }, 20000)) << display_.Last();
+    ASSERT_TRUE(WaitRunningEvents([&] { return display_.Count(Msg(34)) == 2; }, 20000)) << display_.Last();
     EXPECT_EQ(display_.Count(Msg(35) + ": unsupported format"), 1);
     EXPECT_EQ(display_.Count(Msg(35) + ": no entry of the music list could be played"), 0);
     playback.StopPlaying();
@@ -385,14 +380,14 @@ TEST_F(PlaybackControllerE2E, VideoGoesToTheLentSurfaceWhichSoundAloneHides)
     playback.SetVideoSurface(&surface);
 
     playback.PlayAddress(clip, "Clip", '0');
-    ASSERT_TRUE(WaitFor([&] { return surface.shown > 0; }, 15000)) << display_.Last();
+    ASSERT_TRUE(WaitRunningEvents([&] { return surface.shown > 0; }, 15000)) << display_.Last();
     ASSERT_NE(playback.Player(), nullptr);
     EXPECT_EQ(playback.Player()->parentWidget(), &surface.panel);
     EXPECT_EQ(surface.title, display_.title) << "the surface carries the shown name";
 
     const int hiddenBefore = surface.hidden;
     playback.PlayAddress(tone, "Tone", '0');
-    ASSERT_TRUE(WaitFor([&] { return display_.Count(Msg(34)) >= 2; }, 15000)) << display_.Last();
+    ASSERT_TRUE(WaitRunningEvents([&] { return display_.Count(Msg(34)) >= 2; }, 15000)) << display_.Last();
     EXPECT_GT(surface.hidden, hiddenBefore) << "a sound without a picture hides the video";
 
     playback.SetVideoSurface(nullptr);
