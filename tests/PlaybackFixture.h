@@ -3,6 +3,7 @@
 // a display that records what playback shows, and a fixture that gives each
 // test a program folder of its own and a silent, quickly failing engine.
 
+#include "ProgramFolderTest.h"
 #include "RecordingPlayDisplay.h"
 #include "TestSupport.h"
 #include "core/GlobalUnit.h"
@@ -16,21 +17,14 @@
 #include <string>
 #include <vector>
 
-class SilentEngineTest : public ::testing::Test {
+class SilentEngineTest : public ProgramFolderTest {
 protected:
     void SetUp() override
     {
-        saved_ = AppPath();
-        SetAppPath(dir_.Path());
-        SetCurLng("eng");
-        std::filesystem::create_directories(DataPath());
+        ProgramFolderTest::SetUp();
         TWMPEngineOptions options = WMPControl::DefaultOptions();
         options.AudioOutput = "null";
         options.NetworkTimeout = 3;
         WMPControl::SetDefaultOptions(options);
     }
-    void TearDown() override { SetAppPath(saved_); }
-
-    TempDir dir_;
-    std::string saved_;
 };

@@ -3,7 +3,7 @@
 
 #include "core/GlobalUnit.h"
 #include "app/frmAboutU.h"
-#include "TestSupport.h"
+#include "ProgramFolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +13,17 @@
 
 namespace {
 
-class AboutBox : public ::testing::Test {
+class AboutBox : public ProgramFolderTest {
 protected:
     void SetUp() override
     {
-        saved_ = AppPath();
-        SetAppPath(dir_.Path());
-        SetCurLng("eng");
+        ProgramFolderTest::SetUp();
         QApplication::setApplicationDisplayName("Orvane");
     }
-    void TearDown() override { SetAppPath(saved_); }
     static std::string Text(const TfrmAbout &about, const char *name)
     {
         return about.findChild<QLabel *>(name)->text().toStdString();
     }
-    TempDir dir_;
-    std::string saved_;
 };
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "core/IniFile.h"
 #include "stations/RadioTextDB.h"
 #include "Peers.h"
-#include "TestSupport.h"
+#include "ProgramFolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -32,21 +32,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class MainFace : public ::testing::Test {
+class MainFace : public ProgramFolderTest {
 protected:
     void SetUp() override
     {
-        saved_ = AppPath();
-        SetAppPath(dir_.Path());
-        SetCurLng("eng");
+        ProgramFolderTest::SetUp();
         fs::create_directories(dir_ / "Skins");
         for (const char *skin : {"default", "Amber"})
             fs::copy(std::string(ORVANE_SOURCE_DIR) + "/data/Skins/" + skin, dir_ / "Skins/" + skin,
                      fs::copy_options::recursive);
-        fs::create_directories(DataPath());
         fs::copy(std::string(ORVANE_SOURCE_DIR) + "/data/Data/eng", DataPath(), fs::copy_options::recursive);
     }
-    void TearDown() override { SetAppPath(saved_); }
 
     std::unique_ptr<TfrmMain> Open(const std::string &userIni)
     {
@@ -92,8 +88,6 @@ protected:
 
     static TPlayListWindow &List(TfrmMain &w) { return *w.PlayListWindow(); }
 
-    TempDir dir_;
-    std::string saved_;
 };
 
 } // namespace

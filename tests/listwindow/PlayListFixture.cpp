@@ -16,10 +16,7 @@ namespace fs = std::filesystem;
 
 void PlayListFixture::SetUp()
 {
-    saved_ = AppPath();
-    SetAppPath(dir_.Path());
-    SetCurLng("eng");
-    fs::create_directories(DataPath());
+    ProgramFolderTest::SetUp();
     fs::copy(std::string(ORVANE_SOURCE_DIR) + "/data/Skins", dir_ / "Skins", fs::copy_options::recursive);
     WriteSmallStationTree(DataPath());
     SetMessageBoxHandler([this](const std::string &caption, const std::string &text) {
@@ -40,7 +37,7 @@ void PlayListFixture::TearDown()
     list_.reset();
     playback_.reset();
     SetMessageBoxHandler(nullptr);
-    SetAppPath(saved_);
+    ProgramFolderTest::TearDown();
 }
 
 void PlayListFixture::Reload()

@@ -2,6 +2,7 @@
 // A station list window over a small tree in a temporary program folder, with
 // a plain widget standing in for the main window.
 
+#include "ProgramFolderTest.h"
 #include "RecordingPlayDisplay.h"
 #include "TestSupport.h"
 #include "core/GlobalUnit.h"
@@ -37,7 +38,7 @@ public:
 
 // Program folder with the source tree's skins and the small station tree
 // (StationTreeSupport.h).
-class PlayListFixture : public ::testing::Test {
+class PlayListFixture : public ProgramFolderTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -51,8 +52,6 @@ protected:
     // Picks the action from its menu.
     void Trigger(const char *action);
 
-    TempDir dir_;
-    std::string saved_;
     TRecordingPlayDisplay display_;
     TStandInMain main_;
     TSkin skin_;

@@ -2,8 +2,8 @@
 // recently played, copy and paste, merges disturbed while they wait, moves,
 // sorting, and tree files that reload as they were after any run of commands.
 
+#include "ProgramFolderTest.h"
 #include "StationTreeSupport.h"
-#include "TestSupport.h"
 #include "core/GlobalUnit.h"
 #include "stations/TreeCommands.h"
 
@@ -19,18 +19,14 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // A program folder with the small station tree.
-class TreeCommandsTest : public ::testing::Test {
+class TreeCommandsTest : public ProgramFolderTest {
 protected:
     void SetUp() override
     {
-        saved_ = AppPath();
-        SetAppPath(dir_.Path());
-        SetCurLng("eng");
-        std::filesystem::create_directories(DataPath());
+        ProgramFolderTest::SetUp();
         WriteSmallStationTree(DataPath());
         Reload();
     }
-    void TearDown() override { SetAppPath(saved_); }
 
     void Reload() { c.ReloadTree(-1, -1); }
     TStationNode *Node(const std::string &caption) { return FindNode(c, caption); }
@@ -56,8 +52,6 @@ protected:
         return blocks;
     }
 
-    TempDir dir_;
-    std::string saved_;
     TTreeCommands c;
 };
 

@@ -1,7 +1,7 @@
 // TTreeFiles: loading both group lists, lazy loading, saving what changed
 // (and never an unloaded or locked group), deleting group files, reloading
 // at a saved position, and whole-tree round trips through the data folder.
-#include "TestSupport.h"
+#include "ProgramFolderTest.h"
 #include "TreeTestSupport.h"
 #include "core/GlobalUnit.h"
 #include "core/MessageTable.h"
@@ -19,21 +19,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class TreeFilesTest : public ::testing::Test {
+class TreeFilesTest : public ProgramFolderTest {
 protected:
-    void SetUp() override
-    {
-        oldAppPath_ = AppPath();
-        oldLng_ = CurLng();
-        SetAppPath(dir.Path());
-        SetCurLng("eng");
-        std::filesystem::create_directories(DataPath());
-    }
-    void TearDown() override
-    {
-        SetAppPath(oldAppPath_);
-        SetCurLng(oldLng_);
-    }
 
     std::string File(const std::string &name) const { return DataPath() + name; }
     void Write(const std::string &name, const std::string &bytes) const { WriteFileBytes(File(name), bytes); }
@@ -70,12 +57,8 @@ protected:
                     std::make_unique<TStationNode>(caption, 0, -1, number));
     }
 
-    TempDir dir;
     TStationTree tree;
     TTreeFiles files{tree};
-
-private:
-    std::string oldAppPath_, oldLng_;
 };
 
 } // namespace
@@ -130,7 +113,7 @@ TEST_F(TreeFilesTest, GroupLoadsOnce)
 TEST_F(TreeFilesTest, GroupWithoutUsableFileLoadsEmpty)
 {
     Write("treeuser.dat", "5/-1/-101/Gone=missing.dat\r\n5/-1/-101/Bad=../outside.dat\r\n");
-    WriteFileBytes(dir / "Data/outside.dat", "5/-1/-101/X\r\n\t0/-1/1/Outside\r\n");
+    WriteFileBytes(dir_ / "Data/outside.dat", "5/-1/-101/X\r\n\t0/-1/1/Outside\r\n");
     files.LoadTree();
     files.LoadAllGroups();
     for (int i = 0; i < 2; ++i) {
@@ -219,7 +202,7 @@ TEST_F(TreeFilesTest, SaveGroupFileRefusals)
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(files.SaveGroupFile(tree.Top(i))) << i;
     EXPECT_FALSE(FileExists(File("locked.dat")));
-    EXPECT_FALSE(FileExists(dir / "escape.dat"));
+    EXPECT_FALSE(FileExists(dir_ / "escape.dat"));
     EXPECT_FALSE(files.SaveGroupFile(nullptr));
 }
 
