@@ -134,15 +134,26 @@ void ReadXingHeader(std::FILE *f, std::int64_t headerOffset, TMPEGData &data)
     const bool info = x[0] == 'I' && x[1] == 'n' && x[2] == 'f' && x[3] == 'o';
     if (!xing && !info)
         return;
+    // The header frame's own bit rate is chosen to fit the header; the
+    // frame after it has the stream's.
+    const std::int64_t audioOffset = headerOffset + data.FrameLength;
+    unsigned char next[4];
+    TMPEGData audioFrame = data;
+    if (ReadAt(f, audioOffset, next, 4) == 4 && ParseHeader(Be32(next), audioFrame) &&
+        audioFrame.Version == data.Version && audioFrame.Layer == data.Layer &&
+        audioFrame.SampleRate == data.SampleRate) {
+        data = audioFrame;
+        data.Duration = (data.FileLength - audioOffset) * 8 / (std::int64_t(data.BitRate) * 1000);
+    }
     const std::uint32_t flags = Be32(x + 4);
-    if (xing && (flags & 1)) {
-        const std::uint32_t frames = Be32(x + 8);
-        const std::int64_t audio = data.FileLength - headerOffset;
+    const std::uint32_t frames = (flags & 1) ? Be32(x + 8) : 0;
+    if (frames > 0) {
         const std::int64_t samples = std::int64_t(frames) * SamplesPerFrame(data);
-        if (frames > 0) {
+        data.Duration = samples / data.SampleRate;
+        if (xing) {
+            const std::int64_t audio = data.FileLength - audioOffset;
             data.Encoder = "Audio Catalyst VBR";
             data.FrameLength = int(audio / frames);
-            data.Duration = samples / data.SampleRate;
             data.BitRate = int(audio * 8 * data.SampleRate / (samples * 1000));
         }
     }

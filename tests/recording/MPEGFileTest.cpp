@@ -143,8 +143,10 @@ TEST(ReadMPEGData, XingHeaderGivesFramesPlayingTimeAndAverageRate)
     TMPEGData d;
     ASSERT_EQ(ReadMPEGData(d, dir / "vbr.mp3"), 0);
     EXPECT_EQ(d.Duration, 1000 * 1152 / 44100);
-    EXPECT_EQ(d.FrameLength, int(file.size() / 1000));
-    EXPECT_EQ(d.BitRate, int(std::int64_t(file.size()) * 8 * 44100 / (1000LL * 1152 * 1000)));
+    // The audio starts after the frame holding the Xing header.
+    const std::int64_t audio = std::int64_t(file.size()) - 417;
+    EXPECT_EQ(d.FrameLength, int(audio / 1000));
+    EXPECT_EQ(d.BitRate, int(audio * 8 * 44100 / (1000LL * 1152 * 1000)));
     EXPECT_EQ(d.Encoder, "LAME3.100");
 
     // Without an encoder name the header reads as the old VBR encoder's.
