@@ -1,5 +1,7 @@
 #include "recording/ID3Tag.h"
 
+#include "core/CommonU.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -275,6 +277,29 @@ bool ParseFrames(const std::string &body, int version, std::vector<TFrame> &fram
     return true;
 }
 
+// Strips what frame flags put before the data; false for compressed or
+// encrypted frames, which hold no readable text.
+bool PlainFrameData(TFrame &frame, int version)
+{
+    const auto flags = std::uint8_t(frame.flags[1]);
+    if (version == 3) {
+        if (flags & 0xC0)
+            return false;
+        if (flags & 0x20) // group identifier
+            frame.data.erase(0, 1);
+    } else {
+        if (flags & 0x0C)
+            return false;
+        if (flags & 0x40) // group identifier
+            frame.data.erase(0, 1);
+        if (flags & 0x02) // unsynchronised: 0xFF 0x00 stands for 0xFF
+            frame.data = ReplaceAll(frame.data, std::string("\xFF\0", 2), "\xFF");
+        if (flags & 0x01) // data length indicator
+            frame.data.erase(0, std::min<size_t>(4, frame.data.size()));
+    }
+    return !frame.data.empty();
+}
+
 // The tag body after the header: unsynchronisation undone and an extended
 // header dropped. Nothing when the file holds less than the header claims is
 // not an error: the body is cut at the end of the file.
@@ -283,15 +308,8 @@ std::string ReadV2Body(std::FILE *f, const TV2Header &header)
     const std::int64_t available = std::max<std::int64_t>(0, FileLength(f) - std::int64_t(kHeaderSize));
     const size_t size = size_t(std::min<std::int64_t>(header.size, available));
     std::string body = ReadExactly(f, kHeaderSize, size).value_or(std::string());
-    if (header.flags & 0x80) {
-        std::string plain;
-        for (size_t i = 0; i < body.size(); ++i) {
-            plain += body[i];
-            if (std::uint8_t(body[i]) == 0xFF && i + 1 < body.size() && body[i + 1] == 0)
-                ++i;
-        }
-        body.swap(plain);
-    }
+    if (header.flags & 0x80)
+        body = ReplaceAll(body, std::string("\xFF\0", 2), "\xFF");
     if ((header.flags & 0x40) && body.size() >= 4) {
         const std::uint64_t extended = header.version >= 4 ? SyncSafe(body, 0) : Be32(body, 0) + 4ull;
         body.erase(0, size_t(std::min<std::uint64_t>(extended, body.size())));
@@ -429,8 +447,7 @@ bool TID3Tag::ReadID3v2()
     const bool whole = ParseFrames(ReadV2Body(f.get(), *header), header->version, frames);
     bool commentHasNoDescription = false;
     for (TFrame &frame : frames) {
-        // Compressed or encrypted frames hold no readable text.
-        if (frame.data.empty() || (header->version == 3 && (frame.flags[1] & 0xC0)))
+        if (!PlainFrameData(frame, header->version))
             continue;
         const auto at = std::find_if(std::begin(kFrameIds), std::end(kFrameIds),
                                      [&](const char *id) { return strncasecmp(id, frame.id.c_str(), 4) == 0; });
@@ -465,6 +482,10 @@ bool TID3Tag::WriteID3v2()
     FilePtr f = OpenForReading(fileName_);
     const std::int64_t length = FileLength(f.get());
     const std::optional<TV2Header> old = ReadV2Header(f.get());
+    // Where the audio starts is unknown when the tag claims more than the
+    // file holds: leave the file alone rather than cut audio away.
+    if (length < 0 || (old && old->area > length))
+        return false;
     std::vector<TFrame> oldFrames;
     // Frames of another version or of a tag that cannot be read to its end
     // cannot be carried over safely.
@@ -502,8 +523,7 @@ bool TID3Tag::WriteID3v2()
     std::string tag = std::string("ID3\x03\0\0", 6) + char((size >> 21) & 0x7F) + char((size >> 14) & 0x7F) +
                       char((size >> 7) & 0x7F) + char(size & 0x7F) + frames;
     tag.resize(kHeaderSize + size, '\0');
-    const std::int64_t audioStart = old ? std::min(old->area, length) : 0;
-    if (length < 0 || !RewriteFile(fileName_, f.get(), tag, audioStart, length, {}))
+    if (!RewriteFile(fileName_, f.get(), tag, old ? old->area : 0, length, {}))
         return false;
     v2Modified_ = false;
     return true;
@@ -514,7 +534,7 @@ bool TID3Tag::DeleteID3v2()
     FilePtr f = OpenForReading(fileName_);
     const std::int64_t length = FileLength(f.get());
     const std::optional<TV2Header> old = ReadV2Header(f.get());
-    if (!old || length < 0)
+    if (!old || length < 0 || old->area > length)
         return false;
-    return RewriteFile(fileName_, f.get(), {}, std::min(old->area, length), length, {});
+    return RewriteFile(fileName_, f.get(), {}, old->area, length, {});
 }

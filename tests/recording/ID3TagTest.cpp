@@ -259,6 +259,9 @@ TEST(ID3v2, BrokenTagsReadWithoutCrashAndRewritesKeepTheAudio)
         // A zero byte inserted after 0xFF; the frame size counts it out.
         {"Unsynchronised", V2Tag("TIT2\0\0\0\x04\0\0\0A\xFF\0B"s, 0, '\x80'), true, "A\xC3\xBF" "B"},
         {"ExtendedHeader", V2Tag("\0\0\0\x06\0\0\0\0\0\0"s + title, 0, '\x40'), true, "Title"},
+        // Version 2.4: a group byte and a data length before the text.
+        {"Version24FrameFlags", "ID3\x04\0\0"s + SyncSafe(21) + "TIT2"s + SyncSafe(11) + "\0\x41" "G"s +
+                                    SyncSafe(6) + "\0Title"s, true, "Title"},
     };
     TempDir dir;
     for (const Case &c : cases) {
@@ -267,6 +270,15 @@ TEST(ID3v2, BrokenTagsReadWithoutCrashAndRewritesKeepTheAudio)
         EXPECT_EQ(tag.ReadID3v2(), c.whole) << c.name;
         EXPECT_EQ(tag.V2Title(), c.title) << c.name;
     }
+    // A tag claiming more than the file holds hides where the audio starts:
+    // the file is left alone.
+    const std::string huge = cases[1].tag + kAudio;
+    WriteFileBytes(dir / "b.mp3", huge);
+    TID3Tag hidden = TagOn(dir / "b.mp3");
+    hidden.SetV2Artist("Artist");
+    EXPECT_FALSE(hidden.WriteID3v2());
+    EXPECT_FALSE(hidden.DeleteID3v2());
+    EXPECT_EQ(ReadFileBytes(dir / "b.mp3"), huge);
     // A broken tag is replaced whole; what follows its claimed end stays.
     WriteFileBytes(dir / "b.mp3", cases[0].tag + kAudio);
     TID3Tag tag = TagOn(dir / "b.mp3");
