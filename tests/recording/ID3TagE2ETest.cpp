@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+using namespace std::string_literals;
+
 namespace {
 
 // ffprobe's view of the file's tags, keys in lower case.
@@ -172,4 +174,53 @@ TEST(ID3TagPeers, RemoveAndRewriteKeepFfmpegsFramesByteIdentical)
     // The audio still decodes to its full length.
     const std::string duration = RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file + "'");
     EXPECT_NEAR(std::stod(duration), 2.0, 0.1);
+}
+
+TEST(ID3TagPeers, TagsWrittenByDebiansId3v2Read)
+{
+    TempDir dir;
+    const std::string file = MakeMp3(dir, "-id3v2_version 0 -write_id3v1 0");
+    RunCommand("id3v2 -t 'Grüße' -a Artist -A Album -y 2020 -g 17 -c 'Comment text' -T 4 '" + file + "'");
+    TID3Tag tag;
+    tag.SetFileName(file);
+    ASSERT_TRUE(tag.ReadID3v2());
+    EXPECT_EQ(tag.V2Title(), "Grüße"); // stored as ISO-8859-1
+    EXPECT_EQ(tag.V2Artist(), "Artist");
+    EXPECT_EQ(tag.V2Album(), "Album");
+    EXPECT_EQ(tag.V2Year(), "2020");
+    EXPECT_EQ(tag.V2Genre(), "(17)"); // the genre's number, as the frame holds it
+    EXPECT_EQ(tag.V2Comment(), "Comment text");
+    EXPECT_EQ(tag.V2Track(), "4");
+    ASSERT_TRUE(tag.ReadID3v1());
+    EXPECT_EQ(tag.V1Title(), "Gr\xFC\xDF" "e"); // version 1 keeps the stored bytes
+    EXPECT_EQ(tag.V1Genre(), "Rock");
+    EXPECT_EQ(tag.V1Comment(), "Comment text");
+}
+
+TEST(ID3TagPeers, TagsWrittenByOrvaneReadByDebiansId3v2)
+{
+    // ISO-8859-1 and UTF-16 titles; id3v2 prints both as UTF-8.
+    for (const std::string title : {"Plain Ünïcode", "日本の歌"}) {
+        TempDir dir;
+        const std::string file = MakeMp3(dir, "-id3v2_version 0 -write_id3v1 0");
+        TID3Tag tag;
+        tag.SetFileName(file);
+        tag.SetV2Title(title);
+        tag.SetV2Artist("Grüße");
+        tag.SetV2Comment("A comment");
+        tag.SetV2Year("2021");
+        tag.SetV2URL("http://example.org/");
+        ASSERT_TRUE(tag.WriteID3v2());
+        tag.SetV1Title("Version one");
+        tag.SetV1Genre("Jazz");
+        ASSERT_TRUE(tag.WriteID3v1());
+        const std::string listing = RunCommand("id3v2 -l '" + file + "'");
+        for (const std::string &line : {"TIT2 (Title/songname/content description): " + title,
+                                       "TPE1 (Lead performer(s)/Soloist(s)): Grüße"s,
+                                       "COMM (Comments): ()[eng]: A comment"s, "TYER (Year): 2021"s,
+                                       "WXXX (User defined URL link): (): http://example.org/"s,
+                                       "Title  : Version one"s, "Genre: Jazz (8)"s}) {
+            EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
+        }
+    }
 }
