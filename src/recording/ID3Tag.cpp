@@ -325,13 +325,31 @@ constexpr const char *kFrameIds[] = {"TRCK", "TENC", "WXXX", "TCOP", "TOPE", "TC
 // Offset and width of the version 1 text fields, title to comment.
 constexpr size_t kV1Slots[][2] = {{3, 30}, {33, 30}, {63, 30}, {93, 4}, {97, 30}};
 
-std::string Trimmed(const std::string &slot)
+// Version 1 text is ISO-8859-1 by the format, but some writers (FFmpeg) store
+// UTF-8: bytes that form valid UTF-8 are taken as such, the others as
+// ISO-8859-1.
+std::string V1Text(const std::string &slot)
 {
-    std::string text = slot.substr(0, slot.find('\0'));
+    std::string text;
+    for (std::uint32_t c : CodePoints(slot.substr(0, slot.find('\0'))))
+        AppendUtf8(text, c);
     auto blank = [](char c) { return std::uint8_t(c) <= 0x20; };
     const auto first = std::find_if_not(text.begin(), text.end(), blank);
     const auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
     return first < last ? std::string(first, last) : std::string();
+}
+
+// ISO-8859-1 when the text fits it, UTF-8 otherwise, cut to `width` bytes
+// without splitting a character.
+std::string V1Bytes(const std::string &text, size_t width)
+{
+    std::string bytes;
+    if (EncodeText(text, bytes) == 0)
+        return bytes.substr(0, width);
+    size_t end = std::min(width, text.size());
+    while (end > 0 && end < text.size() && (std::uint8_t(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
 }
 
 } // namespace
@@ -396,7 +414,7 @@ bool TID3Tag::ReadID3v1()
     if (!tag || tag->compare(0, 3, "TAG") != 0)
         return false;
     for (int field = v1Title; field <= v1Comment; ++field)
-        v1_[field] = Trimmed(tag->substr(kV1Slots[field][0], kV1Slots[field][1]));
+        v1_[field] = V1Text(tag->substr(kV1Slots[field][0], kV1Slots[field][1]));
     const size_t genre = std::uint8_t((*tag)[127]);
     v1_[v1Genre] = genre < Genres().size() ? Genres()[genre] : std::string();
     return true;
@@ -409,8 +427,8 @@ bool TID3Tag::WriteID3v1()
     std::string tag(kV1Size, '\0');
     tag.replace(0, 3, "TAG");
     for (int field = v1Title; field <= v1Comment; ++field) {
-        const std::string &text = v1_[field];
-        tag.replace(kV1Slots[field][0], std::min(text.size(), kV1Slots[field][1]), text, 0, kV1Slots[field][1]);
+        const std::string text = V1Bytes(v1_[field], kV1Slots[field][1]);
+        tag.replace(kV1Slots[field][0], text.size(), text);
     }
     tag[127] = char(GenreNumber(v1_[v1Genre]));
     // Where the tag goes is decided now, not at the last read: a version 2

@@ -1,8 +1,8 @@
 #pragma once
 // The two tags MP3 files carry: the 128-byte version 1 tag at the end of the
 // file and a version 2.3 tag at its start, limited to twelve text frames.
-// Text is UTF-8 on this side; the version 2 tag stores it as ISO-8859-1 when
-// it fits and as UTF-16 otherwise, the version 1 tag as the bytes given.
+// Text is UTF-8 on this side; both tags store it as ISO-8859-1 when it fits,
+// otherwise the version 2 tag as UTF-16 and the version 1 tag as UTF-8.
 // Every write goes to a temporary file renamed over the old one, so the audio
 // between the tags is copied unchanged and a failed write leaves the old file.
 // A file that cannot be opened raises std::system_error; other read and write

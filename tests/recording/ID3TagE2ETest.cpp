@@ -192,7 +192,7 @@ TEST(ID3TagPeers, TagsWrittenByDebiansId3v2Read)
     EXPECT_EQ(tag.V2Comment(), "Comment text");
     EXPECT_EQ(tag.V2Track(), "4");
     ASSERT_TRUE(tag.ReadID3v1());
-    EXPECT_EQ(tag.V1Title(), "Gr\xFC\xDF" "e"); // version 1 keeps the stored bytes
+    EXPECT_EQ(tag.V1Title(), "Grüße"); // stored as ISO-8859-1 too
     EXPECT_EQ(tag.V1Genre(), "Rock");
     EXPECT_EQ(tag.V1Comment(), "Comment text");
 }

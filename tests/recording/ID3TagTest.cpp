@@ -105,6 +105,24 @@ TEST(ID3v1, FieldsAreTrimmedAndUnknownGenresReadEmpty)
     EXPECT_EQ(TID3Tag::Genres().size(), 126u);
 }
 
+TEST(ID3v1, TextIsIso88591WhenItFitsAndUtf8Otherwise)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "a.mp3", kAudio);
+    TID3Tag tag = TagOn(dir / "a.mp3");
+    tag.SetV1Title("Grüße");
+    // 34 bytes of UTF-8: the cut at 30 bytes falls inside a character.
+    tag.SetV1Artist("a日本の歌日本の歌日本の");
+    ASSERT_TRUE(tag.WriteID3v1());
+    const std::string bytes = ReadFileBytes(dir / "a.mp3").substr(kAudio.size());
+    EXPECT_EQ(bytes.substr(3, 6), "Gr\xFC\xDF" "e\0"s);
+    EXPECT_EQ(bytes.substr(33, 30), "a日本の歌日本の歌日" + std::string(2, '\0'));
+    TID3Tag again = TagOn(dir / "a.mp3");
+    ASSERT_TRUE(again.ReadID3v1());
+    EXPECT_EQ(again.V1Title(), "Grüße");
+    EXPECT_EQ(again.V1Artist(), "a日本の歌日本の歌日");
+}
+
 TEST(ID3v1, DeleteCutsTheTagOnly)
 {
     TempDir dir;
