@@ -253,6 +253,18 @@ std::optional<TV2Header> ReadV2Header(std::FILE *f)
     return header;
 }
 
+// Where a version 1 tag starts, or -1 without one: the last 128 bytes must
+// begin with "TAG" and lie wholly after a leading version 2 tag, whose bytes
+// would otherwise be taken for it (and then cut or overwritten with it).
+std::int64_t V1TagStart(std::FILE *f, std::int64_t length)
+{
+    const std::int64_t start = length - std::int64_t(kV1Size);
+    if (start < 0 || ReadExactly(f, start, 3) != "TAG")
+        return -1;
+    const std::optional<TV2Header> v2 = ReadV2Header(f);
+    return v2 && v2->area > start ? -1 : start;
+}
+
 struct TFrame {
     std::string id;
     std::string flags;
@@ -407,11 +419,9 @@ bool TID3Tag::ReadID3v1()
     v1_ = {};
     v1Modified_ = false;
     FilePtr f = OpenForReading(fileName_);
-    const std::int64_t length = FileLength(f.get());
-    if (length < std::int64_t(kV1Size))
-        return false;
-    const std::optional<std::string> tag = ReadExactly(f.get(), length - std::int64_t(kV1Size), kV1Size);
-    if (!tag || tag->compare(0, 3, "TAG") != 0)
+    const std::int64_t start = V1TagStart(f.get(), FileLength(f.get()));
+    const std::optional<std::string> tag = start < 0 ? std::nullopt : ReadExactly(f.get(), start, kV1Size);
+    if (!tag)
         return false;
     for (int field = v1Title; field <= v1Comment; ++field)
         v1_[field] = V1Text(tag->substr(kV1Slots[field][0], kV1Slots[field][1]));
@@ -435,9 +445,8 @@ bool TID3Tag::WriteID3v1()
     // write in between moves the end of the file.
     FilePtr f = OpenForReading(fileName_);
     const std::int64_t length = FileLength(f.get());
-    const std::optional<std::string> old =
-        length >= std::int64_t(kV1Size) ? ReadExactly(f.get(), length - std::int64_t(kV1Size), 3) : std::nullopt;
-    const std::int64_t audioEnd = old == "TAG" ? length - std::int64_t(kV1Size) : length;
+    const std::int64_t old = V1TagStart(f.get(), length);
+    const std::int64_t audioEnd = old >= 0 ? old : length;
     if (length < 0 || !RewriteFile(fileName_, f.get(), {}, 0, audioEnd, tag))
         return false;
     v1Modified_ = false;
@@ -447,10 +456,8 @@ bool TID3Tag::WriteID3v1()
 bool TID3Tag::DeleteID3v1()
 {
     FilePtr f = OpenForReading(fileName_);
-    const std::int64_t length = FileLength(f.get());
-    if (length < std::int64_t(kV1Size) || ReadExactly(f.get(), length - std::int64_t(kV1Size), 3) != "TAG")
-        return false;
-    return RewriteFile(fileName_, f.get(), {}, 0, length - std::int64_t(kV1Size), {});
+    const std::int64_t start = V1TagStart(f.get(), FileLength(f.get()));
+    return start >= 0 && RewriteFile(fileName_, f.get(), {}, 0, start, {});
 }
 
 bool TID3Tag::ReadID3v2()

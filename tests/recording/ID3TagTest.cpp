@@ -134,6 +134,25 @@ TEST(ID3v1, DeleteCutsTheTagOnly)
     EXPECT_EQ(ReadFileBytes(dir / "a.mp3"), kAudio);
 }
 
+TEST(ID3v1, TAGInsideAVersionTwoTagIsNoVersionOneTag)
+{
+    // The last 128 bytes begin with "TAG" but start inside the leading tag's
+    // padding, 40 bytes of audio after it.
+    TempDir dir;
+    std::string file = V2Tag(Frame("TIT2", "\0Song"), 185) + kAudio.substr(0, 40);
+    file.replace(file.size() - 128, 3, "TAG");
+    WriteFileBytes(dir / "a.mp3", file);
+    TID3Tag tag = TagOn(dir / "a.mp3");
+    EXPECT_FALSE(tag.ReadID3v1());
+    EXPECT_FALSE(tag.DeleteID3v1());
+    EXPECT_EQ(ReadFileBytes(dir / "a.mp3"), file);
+    tag.SetV1Title("New");
+    ASSERT_TRUE(tag.WriteID3v1());
+    const std::string written = ReadFileBytes(dir / "a.mp3");
+    EXPECT_EQ(written.substr(0, file.size()), file) << "a new tag is appended; nothing before it changes";
+    EXPECT_EQ(written.size(), file.size() + 128);
+}
+
 TEST(ID3v2, FirstTagOnAFileWithOnlyATitle)
 {
     TempDir dir;
