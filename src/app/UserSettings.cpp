@@ -2,6 +2,7 @@
 
 #include "core/CommonU.h"
 #include "core/IniFile.h"
+#include "core/LogU.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -209,6 +210,7 @@ bool ReadUserSettings(const IniFile &u, const TWindowMetrics &m, TUserSettings &
         LoadHotkeys(u, s.Hotkeys);
         return true;
     } catch (...) {
+        LogSwallowedException("ReadUserSettings"); // the defaults below stand in
         s.SelectItemIndex = 0;
         s.ListVisible = true;
         s.TreeVisible = true;
@@ -251,6 +253,7 @@ bool WriteUserSettings(IniFile &u, const TUserSettings &s)
             return false;
         return true;
     } catch (...) {
+        LogSwallowedException("WriteUserSettings");
         return false;
     }
 }

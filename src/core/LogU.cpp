@@ -128,3 +128,14 @@ std::string ExceptionClassName(const std::exception &e)
 void WriteLog(const std::string &text, bool error) { ProgramLog().WriteLog(text, error); }
 
 void LogException(const std::string &label, const std::exception &e) { ProgramLog().LogException(label, e); }
+
+void LogSwallowedException(const std::string &where)
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        LogException(where, e);
+    } catch (...) {
+        WriteLog(where + ": an exception of unknown type was ignored", true);
+    }
+}

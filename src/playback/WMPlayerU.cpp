@@ -8,19 +8,6 @@
 
 namespace {
 
-// Called inside a handler: the log keeps what was swallowed, so a control
-// that fails quietly for the user still leaves a trace.
-void LogSwallowed(const char *where)
-{
-    try {
-        throw;
-    } catch (const std::exception &e) {
-        LogException(where, e);
-    } catch (...) {
-        WriteLog(std::string(where) + ": an exception of unknown type was ignored", true);
-    }
-}
-
 // Every call into the control is guarded: a failing control must not take
 // the host down. Reads then answer the zero of their type.
 template <class F, class R = std::invoke_result_t<F>>
@@ -29,7 +16,7 @@ R Guarded(F &&call)
     try {
         return call();
     } catch (...) {
-        LogSwallowed("TWMPlayer");
+        LogSwallowedException("TWMPlayer");
         return R();
     }
 }
@@ -112,7 +99,7 @@ void TWMPlayer::ReadClipTexts()
         ClipCopyright = media.getItemInfo("Copyright");
     } catch (...) {
         // The texts read so far stay; the open state is reported anyway.
-        LogSwallowed("TWMPlayer.ReadClipTexts");
+        LogSwallowedException("TWMPlayer.ReadClipTexts");
     }
 }
 

@@ -237,4 +237,28 @@ TEST(ProgramLogTest, WritesBesideTheExecutableNameInTheProgramFolder)
     EXPECT_TRUE(general[1].ends_with(" plain\r\n"));
 }
 
+TEST(ProgramLogTest, ASwallowedExceptionOfAnyTypeLeavesAnErrorLine)
+{
+    const std::string oldAppPath = AppPath();
+    TempDir dir;
+    SetAppPath(dir.Path());
+    try {
+        throw std::runtime_error("disk gone");
+    } catch (...) {
+        LogSwallowedException("WriteUserSettings");
+    }
+    try {
+        throw 42;
+    } catch (...) {
+        LogSwallowedException("TWMPlayer");
+    }
+    SetAppPath(oldAppPath);
+
+    const std::string base = dir / std::filesystem::path(std::filesystem::read_symlink("/proc/self/exe")).stem().string();
+    const std::vector<std::string> error = Lines(ReadFileBytes(base + "E.log"));
+    ASSERT_EQ(error.size(), 2u);
+    EXPECT_TRUE(error[0].ends_with("WriteUserSettings (std::runtime_error: disk gone)\r\n")) << error[0];
+    EXPECT_TRUE(error[1].ends_with(" TWMPlayer: an exception of unknown type was ignored\r\n")) << error[1];
+}
+
 } // namespace
