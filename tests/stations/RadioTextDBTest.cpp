@@ -1,7 +1,7 @@
 // TRadioTable: the station record, its operations, the ID rule and the
 // reference lists.
 #include "StationTestSupport.h"
-#include "TestSupport.h"
+#include "ProgramFolderTest.h"
 #include "core/GlobalUnit.h"
 #include "cipher/Encipher.h"
 #include "stations/RadioTextDB.h"
@@ -29,23 +29,9 @@ std::vector<std::string> Columns(const std::string &line)
     }
 }
 
-class RadioTableTest : public ::testing::Test {
+class RadioTableTest : public ProgramFolderTest {
 protected:
-    void SetUp() override
-    {
-        savedApp = AppPath();
-        savedLng = CurLng();
-        SetAppPath(dir.Path());
-        SetCurLng("eng");
-    }
-    void TearDown() override
-    {
-        SetAppPath(savedApp);
-        SetCurLng(savedLng);
-    }
-    TempDir dir;
     TRadioTable table;
-    std::string savedApp, savedLng;
 };
 
 } // namespace
@@ -218,8 +204,8 @@ TEST_F(RadioTableTest, IdRuleChoosesTheFile)
 {
     EXPECT_TRUE(IsSystemStationId(100000));
     EXPECT_FALSE(IsSystemStationId(100001));
-    EXPECT_EQ(StationFileName(100000), dir / "Data/eng/data.dat");
-    EXPECT_EQ(StationFileName(100001), dir / "Data/eng/datauser.dat");
+    EXPECT_EQ(StationFileName(100000), dir_ / "Data/eng/data.dat");
+    EXPECT_EQ(StationFileName(100001), dir_ / "Data/eng/datauser.dat");
     table.SelectById(100000);
     EXPECT_EQ(table.TableName(), DataFileName());
     EXPECT_TRUE(table.Encry());
@@ -230,7 +216,7 @@ TEST_F(RadioTableTest, IdRuleChoosesTheFile)
     EXPECT_TRUE(table.NeedCheckIndex());
     SetCurLng("chs");
     table.SelectById(5);
-    EXPECT_EQ(table.TableName(), dir / "Data/chs/data.dat");
+    EXPECT_EQ(table.TableName(), dir_ / "Data/chs/data.dat");
 }
 
 TEST_F(RadioTableTest, UserStationsRoundTrip)
@@ -293,8 +279,8 @@ TEST_F(RadioTableTest, EncipheredSystemTable)
     idp += std::string(8, '\0');
     idi = le(3) + le(1) + le(12) + le(2);
     WriteFileBytes(DataFileName(), table1);
-    WriteFileBytes(dir / "Data/eng/data.idp", idp);
-    WriteFileBytes(dir / "Data/eng/data.idi", idi);
+    WriteFileBytes(dir_ / "Data/eng/data.idp", idp);
+    WriteFileBytes(dir_ / "Data/eng/data.idi", idi);
     table.SelectById(3);
     ASSERT_TRUE(table.Open());
     ASSERT_TRUE(table.LoadById(3));
@@ -306,7 +292,7 @@ TEST_F(RadioTableTest, EncipheredSystemTable)
     EXPECT_EQ(table.RecordCount(), 2);
     // The stale stamp is never looked at: the files stay as they came.
     EXPECT_EQ(ReadFileBytes(DataFileName()), table1);
-    EXPECT_EQ(ReadFileBytes(dir / "Data/eng/data.idp"), idp);
+    EXPECT_EQ(ReadFileBytes(dir_ / "Data/eng/data.idp"), idp);
 }
 
 TEST_F(RadioTableTest, FindByNameOrUrl)
@@ -328,7 +314,7 @@ TEST_F(RadioTableTest, FindByNameOrUrl)
     EXPECT_EQ(table.FindByNameOrUrl("nobody", "http://none/"), 0);
     EXPECT_EQ(table.VID, "keep");
     EXPECT_EQ(table.FindByNameOrUrl("nobody", ""), 0); // an empty address matches nothing
-    table.SetTableName(dir / "missing.dat");
+    table.SetTableName(dir_ / "missing.dat");
     EXPECT_EQ(table.FindByNameOrUrl("Radio One", "x"), 0);
 }
 
@@ -354,8 +340,8 @@ TEST_F(RadioTableTest, FindNameAndUrl)
 
 TEST_F(RadioTableTest, ReferenceListPaths)
 {
-    EXPECT_EQ(ReferenceListFileName("genre.txt"), dir / "Language/eng/genre.txt");
-    WriteFileBytes(dir / "Language/eng/genre.txt", "Pop\r\n\r\n  \r\nRock\nJazz");
+    EXPECT_EQ(ReferenceListFileName("genre.txt"), dir_ / "Language/eng/genre.txt");
+    WriteFileBytes(dir_ / "Language/eng/genre.txt", "Pop\r\n\r\n  \r\nRock\nJazz");
     EXPECT_EQ(LoadChoiceList(ReferenceListFileName("genre.txt")), (std::vector<std::string>{"Pop", "Rock", "Jazz"}));
     EXPECT_TRUE(LoadChoiceList(ReferenceListFileName("missing.txt")).empty());
 }
