@@ -4,10 +4,14 @@
 #include <QObject>
 #include <QPointer>
 
+#include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
 #include <pulse/simple.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -18,6 +22,10 @@ namespace {
 // Small pieces keep a stop request from waiting behind a long block.
 constexpr size_t WritePiece = 4096;
 constexpr pa_usec_t TargetLatencyUs = 100 * 1000;
+// Capture reads this much at a time, so a stop waits at most this long and
+// keeps what was captured up to it.
+constexpr pa_usec_t CapturePieceUs = 50 * 1000;
+constexpr int ServerQueryTimeoutMs = 3000;
 
 bool ToSampleSpec(const TWaveFormatEx &f, pa_sample_spec &sample)
 {
@@ -192,4 +200,240 @@ void TWaveOutDevice::Close()
     w->thread.join();
     pa_simple_flush(w->stream, &err); // what the last write added
     pa_simple_free(w->stream);
+}
+
+// --- capture -----------------------------------------------------------------
+
+namespace {
+
+struct SourceQuery {
+    std::vector<TWaveInDeviceInfo> devices;
+    bool done = false;
+};
+
+void OnSourceInfo(pa_context *, const pa_source_info *info, int eol, void *userdata)
+{
+    auto *query = static_cast<SourceQuery *>(userdata);
+    if (eol != 0 || !info) {
+        query->done = true;
+        return;
+    }
+    TWaveInDeviceInfo device;
+    device.Name = info->name ? info->name : "";
+    device.ProductName = info->description ? info->description : device.Name;
+    device.Channels = info->sample_spec.channels;
+    device.SamplesPerSec = info->sample_spec.rate;
+    device.Monitor = info->monitor_of_sink != PA_INVALID_INDEX;
+    query->devices.push_back(std::move(device));
+}
+
+// Runs the main loop until `finished` holds, the context fails or time is up.
+bool RunUntil(pa_mainloop *loop, pa_context *context, const std::function<bool()> &finished)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ServerQueryTimeoutMs);
+    while (!finished()) {
+        const pa_context_state_t state = pa_context_get_state(context);
+        if (!PA_CONTEXT_IS_GOOD(state) || std::chrono::steady_clock::now() >= end)
+            return false;
+        if (pa_mainloop_prepare(loop, 50 * 1000) < 0 || pa_mainloop_poll(loop) < 0 || pa_mainloop_dispatch(loop) < 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<TWaveInDeviceInfo> ListWaveInDevices(std::string &error)
+{
+    SourceQuery query;
+    pa_mainloop *loop = pa_mainloop_new();
+    pa_context *context = pa_context_new(pa_mainloop_get_api(loop), "Orvane");
+    bool ok = pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+              RunUntil(loop, context, [&] { return pa_context_get_state(context) == PA_CONTEXT_READY; });
+    if (ok) {
+        pa_operation *op = pa_context_get_source_info_list(context, OnSourceInfo, &query);
+        ok = op && RunUntil(loop, context, [&] { return query.done; });
+        if (op)
+            pa_operation_unref(op);
+    }
+    if (!ok) {
+        error = pa_strerror(pa_context_errno(context));
+        query.devices.clear();
+    }
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return query.devices;
+}
+
+struct TWaveInDevice::Worker : std::enable_shared_from_this<TWaveInDevice::Worker> {
+    pa_simple *stream = nullptr;
+    size_t piece = 0;
+    size_t frame = 1;
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<std::string> empty;
+    std::vector<std::string> filled;
+    std::string failure;
+    // Only the worker touches the block being filled until it has ended.
+    std::string current;
+    size_t currentFill = 0;
+    bool haveCurrent = false;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    QPointer<QObject> context;
+    std::function<void()> onReport;
+
+    void Run()
+    {
+        while (NextBlock()) {
+            const size_t n = std::min(piece, current.size() - currentFill);
+            int err = 0;
+            if (pa_simple_read(stream, current.data() + currentFill, n, &err) < 0) {
+                Fail(pa_strerror(err));
+                return;
+            }
+            currentFill += n;
+            if (currentFill == current.size())
+                BlockFull();
+        }
+    }
+
+    // Waits for a block to fill; false when stopping.
+    bool NextBlock()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        wake.wait(guard, [this] { return stop || haveCurrent || !empty.empty(); });
+        if (stop)
+            return false;
+        if (!haveCurrent) {
+            current = std::move(empty.front());
+            empty.pop_front();
+            currentFill = 0;
+            haveCurrent = true;
+        }
+        return true;
+    }
+
+    void BlockFull()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            filled.push_back(std::move(current));
+            current.clear();
+            haveCurrent = false;
+        }
+        Report();
+    }
+
+    void Fail(const std::string &why)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            failure = why.empty() ? std::string("capture failed") : why;
+        }
+        Report();
+    }
+
+    void Report()
+    {
+        std::weak_ptr<Worker> self = weak_from_this();
+        QMetaObject::invokeMethod(
+            context.data(),
+            [self] {
+                if (auto w = self.lock(); w && !w->stop && w->onReport)
+                    w->onReport();
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+TWaveInDevice::TWaveInDevice() = default;
+
+TWaveInDevice::~TWaveInDevice() { Close(); }
+
+bool TWaveInDevice::IsOpen() const { return worker_ != nullptr; }
+
+bool TWaveInDevice::Open(const TWaveFormatEx &format, const std::string &device, QObject *context,
+                         std::function<void()> onReport, std::string &error)
+{
+    Close();
+    pa_sample_spec sample{};
+    if (!ToSampleSpec(format, sample) || format.nBlockAlign != pa_frame_size(&sample)) {
+        error = "unsupported wave format";
+        return false;
+    }
+    const size_t piece = pa_usec_to_bytes(CapturePieceUs, &sample);
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(-1);
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(piece);
+    int err = 0;
+    pa_simple *stream = pa_simple_new(nullptr, "Orvane", PA_STREAM_RECORD, device.empty() ? nullptr : device.c_str(),
+                                      "Recording", &sample, nullptr, &attr, &err);
+    if (!stream) {
+        error = pa_strerror(err);
+        return false;
+    }
+    auto worker = std::make_shared<Worker>();
+    worker->stream = stream;
+    worker->piece = piece;
+    worker->frame = pa_frame_size(&sample);
+    worker->context = context;
+    worker->onReport = std::move(onReport);
+    worker->thread = std::thread([w = worker.get()] { w->Run(); });
+    worker_ = std::move(worker);
+    return true;
+}
+
+void TWaveInDevice::AddBuffer(std::string buffer)
+{
+    if (!worker_ || buffer.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> guard(worker_->lock);
+        worker_->empty.push_back(std::move(buffer));
+    }
+    worker_->wake.notify_one();
+}
+
+std::vector<std::string> TWaveInDevice::TakeFilled()
+{
+    std::vector<std::string> blocks;
+    if (worker_) {
+        std::lock_guard<std::mutex> guard(worker_->lock);
+        blocks.swap(worker_->filled);
+    }
+    return blocks;
+}
+
+std::string TWaveInDevice::Failure() const
+{
+    if (!worker_)
+        return {};
+    std::lock_guard<std::mutex> guard(worker_->lock);
+    return worker_->failure;
+}
+
+std::vector<std::string> TWaveInDevice::Close()
+{
+    if (!worker_)
+        return {};
+    std::shared_ptr<Worker> w = std::move(worker_);
+    {
+        std::lock_guard<std::mutex> guard(w->lock);
+        w->stop = true;
+    }
+    w->wake.notify_one();
+    w->thread.join(); // a read in progress ends within one piece
+    pa_simple_free(w->stream);
+    std::vector<std::string> blocks = std::move(w->filled);
+    const size_t kept = w->currentFill - w->currentFill % w->frame;
+    if (w->haveCurrent && kept > 0) {
+        w->current.resize(kept);
+        blocks.push_back(std::move(w->current));
+    }
+    return blocks;
 }

@@ -1,13 +1,14 @@
 #pragma once
-// Sound output through the PulseAudio server. A device plays the blocks it
-// is given in order on a thread of its own; each finished block is reported
-// on the thread of the notify context (the GUI thread), as the sound card's
-// "block done" messages are.
+// Sound output and capture through the PulseAudio server. A device plays or
+// fills the blocks it is given on a thread of its own; each finished block is
+// reported on the thread of the notify context (the GUI thread), as the sound
+// card's "block done" and "block full" messages are.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QObject;
 
@@ -41,6 +42,54 @@ public:
     void Drain(std::function<void()> onDrained);
     // Drops what is queued, stops and closes; no report arrives afterwards.
     void Close();
+    bool IsOpen() const;
+
+private:
+    struct Worker;
+    std::shared_ptr<Worker> worker_;
+};
+
+// One capture device of the sound server: a source, a sink's monitor
+// ("what the computer plays") among them.
+struct TWaveInDeviceInfo {
+    std::string Name;        // the server's name, used to open it
+    std::string ProductName; // what the user is shown
+    std::uint16_t Channels = 0;
+    std::uint32_t SamplesPerSec = 0; // the source's own rate
+    bool Monitor = false;
+};
+// The server's capture devices in its order; empty with `error` set when the
+// server cannot be reached.
+std::vector<TWaveInDeviceInfo> ListWaveInDevices(std::string &error);
+
+// The server converts any rate, channel count and sample size to the
+// source's own, so every one of these formats can be captured from every
+// device (the sound card's "supported formats" bits: 11, 22, 44, 48 and
+// 96 kHz, mono and stereo, 8 and 16 bits).
+constexpr std::uint32_t WaveInAllFormats = 0xFFFFF;
+
+class TWaveInDevice {
+public:
+    TWaveInDevice();
+    ~TWaveInDevice();
+    TWaveInDevice(const TWaveInDevice &) = delete;
+    TWaveInDevice &operator=(const TWaveInDevice &) = delete;
+
+    // Opens a capture stream on `device` (empty: the server's default
+    // source). `onReport` runs on `context`'s thread when blocks have been
+    // filled or capture has failed; fetch them with TakeFilled and Failure.
+    bool Open(const TWaveFormatEx &format, const std::string &device, QObject *context,
+              std::function<void()> onReport, std::string &error);
+    // Hands an empty block to the device; it is filled to its size, in order.
+    void AddBuffer(std::string buffer);
+    // The blocks filled since the last call, in capture order.
+    std::vector<std::string> TakeFilled();
+    // Why capture stopped by itself (the device went away); empty while it runs.
+    std::string Failure() const;
+    // Stops capture and closes the stream. Returns what was captured and not
+    // yet taken: the full blocks, then the one being filled cut to the bytes
+    // it holds (whole sample frames). No report arrives afterwards.
+    std::vector<std::string> Close();
     bool IsOpen() const;
 
 private:

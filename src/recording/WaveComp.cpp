@@ -1,8 +1,14 @@
 #include "recording/WaveComp.h"
 
-#include <sys/stat.h>
+#include "core/LogU.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -55,21 +61,59 @@ std::uint32_t SamplesPerSecValue(TSamplesPerSec value) { return Rates[static_cas
 
 // --- TWaveFileStream ---------------------------------------------------------
 
+namespace {
+
+// Reads up to `count` bytes at `offset`; fewer only at the end of the file or on an error.
+long ReadAt(int fd, void *buffer, long count, long offset)
+{
+    long done = 0;
+    while (done < count) {
+        const ssize_t n = pread(fd, static_cast<char *>(buffer) + done, static_cast<size_t>(count - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+// Writes `count` bytes at `offset`; fewer, with errno set, when the disk refuses.
+long WriteAt(int fd, const void *buffer, long count, long offset)
+{
+    long done = 0;
+    while (done < count) {
+        const ssize_t n =
+            pwrite(fd, static_cast<const char *>(buffer) + done, static_cast<size_t>(count - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            break;
+        }
+        done += n;
+    }
+    return done;
+}
+
+} // namespace
+
 TWaveFileStream::TWaveFileStream(const std::string &fileName, const TWaveFormatEx &format, bool writeMode)
     : fileName_(fileName), writeMode_(writeMode), format_(format)
 {
-    file_ = std::fopen(fileName.c_str(), writeMode ? "w+b" : "rb");
-    if (!file_)
-        throw EWaveFileException("cannot open " + fileName);
-    if (writeMode) {
-        WriteHeader();
-    } else {
-        try {
+    fd_ = writeMode ? open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                    : open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        throw EWaveFileException("cannot open " + fileName + ": " + std::strerror(errno));
+    try {
+        if (writeMode)
+            WriteHeader();
+        else
             ReadHeader();
-        } catch (...) {
-            std::fclose(file_);
-            throw;
-        }
+    } catch (...) {
+        close(fd_);
+        throw;
     }
 }
 
@@ -77,14 +121,13 @@ TWaveFileStream::~TWaveFileStream()
 {
     if (writeMode_)
         WriteHeader();
-    std::fclose(file_);
+    close(fd_);
 }
 
 long TWaveFileStream::FileLength() const
 {
-    std::fflush(file_); // written bytes may still sit in the stream's buffer
     struct stat st{};
-    return fstat(fileno(file_), &st) == 0 ? static_cast<long>(st.st_size) : 0;
+    return fstat(fd_, &st) == 0 ? static_cast<long>(st.st_size) : 0;
 }
 
 void TWaveFileStream::WriteHeader()
@@ -102,23 +145,22 @@ void TWaveFileStream::WriteHeader()
     Put32(h + 46, format_.nBlockAlign ? data / format_.nBlockAlign : 0);
     std::memcpy(h + 50, "data", 4);
     Put32(h + 54, data);
-    std::fseek(file_, 0, SEEK_SET);
-    std::fwrite(h, 1, sizeof h, file_);
-    std::fflush(file_);
+    // The header only overwrites bytes the file already holds (or, for a new
+    // file, its first 58), so it can be completed on a full disk.
+    if (WriteAt(fd_, h, sizeof h, 0) != static_cast<long>(sizeof h) && error_.empty())
+        error_ = "cannot write " + fileName_ + ": " + std::strerror(errno);
 }
 
 void TWaveFileStream::ReadHeader()
 {
     unsigned char riff[12];
-    if (std::fread(riff, 1, 12, file_) != 12 || std::memcmp(riff, "RIFF", 4) != 0 ||
-        std::memcmp(riff + 8, "WAVE", 4) != 0)
+    if (ReadAt(fd_, riff, 12, 0) != 12 || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
         throw EWaveFileException("无效的wave文件");
     const long length = FileLength();
     long pos = 12;
     unsigned char chunk[8];
     while (pos + 8 <= length) {
-        std::fseek(file_, pos, SEEK_SET);
-        if (std::fread(chunk, 1, 8, file_) != 8)
+        if (ReadAt(fd_, chunk, 8, pos) != 8)
             break;
         const std::uint32_t size = Get32(chunk + 4);
         pos += 8;
@@ -126,12 +168,13 @@ void TWaveFileStream::ReadHeader()
             break;
         if (std::memcmp(chunk, "data", 4) == 0) {
             dataStart_ = pos;
+            declaredData_ = size;
             break;
         }
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             unsigned char body[18];
-            const size_t n = std::fread(body, 1, std::min<std::uint32_t>(size, 18), file_);
-            GetFormat(body, n, format_);
+            const long n = ReadAt(fd_, body, std::min<std::uint32_t>(size, 18), pos);
+            GetFormat(body, static_cast<size_t>(n), format_);
         }
         pos += size; // a chunk longer than the file ends the scan at the next check
     }
@@ -144,8 +187,7 @@ long TWaveFileStream::Read(void *buffer, long count)
 {
     if (count <= 0)
         return -1;
-    std::fseek(file_, readOffset_, SEEK_SET);
-    const long n = static_cast<long>(std::fread(buffer, 1, static_cast<size_t>(count), file_));
+    const long n = ReadAt(fd_, buffer, count, readOffset_);
     readOffset_ += n;
     endOfData_ = readOffset_ >= FileLength();
     return n;
@@ -155,10 +197,28 @@ long TWaveFileStream::Write(const void *buffer, long count)
 {
     if (count <= 0)
         return -1;
-    std::fseek(file_, writeOffset_, SEEK_SET);
-    const long n = static_cast<long>(std::fwrite(buffer, 1, static_cast<size_t>(count), file_));
+    const long room = MaxWaveDataLength - (writeOffset_ - dataStart_);
+    const long wanted = std::min(count, std::max(0L, room));
+    const long n = WriteAt(fd_, buffer, wanted, writeOffset_);
     writeOffset_ += n;
-    return n;
+    if (n == count)
+        return n;
+    error_ = n < wanted ? "cannot write " + fileName_ + ": " + std::strerror(errno)
+                        : fileName_ + ": a WAV file holds at most 4 GB";
+    const long before = writeOffset_;
+    KeepWholeFrames();
+    return n - (before - writeOffset_);
+}
+
+// After a short write: the data ends on a whole sample frame, as the header's
+// frame count and every reader expect.
+void TWaveFileStream::KeepWholeFrames()
+{
+    const long align = format_.nBlockAlign ? format_.nBlockAlign : 1;
+    const long data = std::max(0L, FileLength() - dataStart_);
+    writeOffset_ = dataStart_ + data - data % align;
+    if (ftruncate(fd_, writeOffset_) != 0 && error_.empty())
+        error_ = "cannot write " + fileName_ + ": " + std::strerror(errno);
 }
 
 void TWaveFileStream::Rewind()
@@ -207,6 +267,123 @@ void TWave::SetSamplesPerSec(TSamplesPerSec value)
 void TWave::SetBitsperSample(TBitsperSample value)
 {
     ApplyFormat(format_.nChannels, format_.nSamplesPerSec, value == bs16Bit ? 16 : 8);
+}
+
+// --- TWaveIn -----------------------------------------------------------------
+
+std::vector<TWaveInDeviceInfo> WaveInDevices()
+{
+    std::string error;
+    return ListWaveInDevices(error);
+}
+
+TWaveIn::TWaveIn(QObject *owner) : TWave(owner) {}
+
+TWaveIn::~TWaveIn()
+{
+    // The owner may be half gone: the file gets the last sound, the handlers do not.
+    OnData = nullptr;
+    OnError = nullptr;
+    SetActive(false);
+}
+
+std::string TWaveIn::DeviceName() const
+{
+    if (deviceId_ == 0xFFFFFFFF)
+        return {};
+    std::string error;
+    const std::vector<TWaveInDeviceInfo> devices = ListWaveInDevices(error);
+    if (!error.empty())
+        throw EWaveException(error.substr(0, 128));
+    if (deviceId_ >= devices.size())
+        throw EWaveException("no capture device " + std::to_string(deviceId_));
+    return devices[deviceId_].Name;
+}
+
+void TWaveIn::SetActive(bool value)
+{
+    if (value == active_)
+        return;
+    if (!value) {
+        active_ = false;
+        std::vector<std::string> rest = device_.Close();
+        for (std::string &block : rest)
+            pending_.push_back(std::move(block));
+        while (!pending_.empty()) {
+            const std::string block = std::move(pending_.front());
+            pending_.pop_front();
+            Deliver(block);
+        }
+        stream_.reset(); // completes the header
+        return;
+    }
+    stream_.reset();
+    pending_.clear();
+    writeFailed_ = false;
+    writeError_.clear();
+    if (autoSaveFile_) {
+        stream_ = std::make_unique<TWaveFileStream>(fileName_, format_, true);
+        format_ = stream_->Format();
+    }
+    std::string error;
+    try {
+        const std::string device = DeviceName();
+        if (!device_.Open(format_, device, this, [this] { OnReport(); }, error))
+            throw EWaveException(error.substr(0, 128));
+    } catch (...) {
+        stream_.reset();
+        throw;
+    }
+    for (int i = 0; i < bufferSize_; ++i)
+        device_.AddBuffer(std::string(static_cast<size_t>(BlockBytes()), '\0'));
+    active_ = true;
+}
+
+void TWaveIn::OnReport()
+{
+    if (!active_)
+        return;
+    for (std::string &block : device_.TakeFilled())
+        pending_.push_back(std::move(block));
+    while (active_ && !pending_.empty()) {
+        std::string block = std::move(pending_.front());
+        pending_.pop_front();
+        Deliver(block);
+        if (writeFailed_)
+            return Fail(writeError_);
+        if (active_) // the handler may have stopped capture
+            device_.AddBuffer(std::move(block));
+    }
+    if (active_) {
+        const std::string failure = device_.Failure();
+        if (!failure.empty())
+            Fail("capture device lost: " + failure);
+    }
+}
+
+void TWaveIn::Deliver(const std::string &block)
+{
+    if (OnData) {
+        try {
+            OnData(block.data(), static_cast<int>(block.size()));
+        } catch (const std::exception &) {
+            LogSwallowedException("TWaveIn.OnData");
+        }
+    }
+    if (!autoSaveFile_ || !stream_ || writeFailed_)
+        return;
+    const long size = static_cast<long>(block.size());
+    if (stream_->Write(block.data(), size) != size) {
+        writeFailed_ = true;
+        writeError_ = stream_->Error();
+    }
+}
+
+void TWaveIn::Fail(const std::string &message)
+{
+    SetActive(false);
+    if (OnError)
+        OnError(message);
 }
 
 // --- TWaveOut ----------------------------------------------------------------

@@ -1,15 +1,18 @@
 #pragma once
 // Wave files and the sound card: `TWaveFileStream` reads and writes WAV files,
-// `TWaveOut` plays a WAV file once or in a loop through the sound server.
-// Device reports arrive on the GUI thread, one block at a time.
+// `TWaveIn` captures sound in blocks of one second, `TWaveOut` plays a WAV
+// file once or in a loop through the sound server. Device reports arrive on
+// the GUI thread, one block at a time.
 
 #include <QObject>
 
 #include <cstdint>
-#include <cstdio>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/WaveDevices.h"
 
@@ -28,6 +31,8 @@ enum TBitsperSample { bs8Bit, bs16Bit };
 std::uint32_t SamplesPerSecValue(TSamplesPerSec value);
 
 constexpr int WaveHeaderSize = 58;
+// The RIFF length field (file length minus 8) is 32 bits wide.
+constexpr long MaxWaveDataLength = 0xFFFFFFFFL - (WaveHeaderSize - 8);
 
 class TWaveFileStream {
 public:
@@ -40,29 +45,37 @@ public:
     TWaveFileStream(const TWaveFileStream &) = delete;
     TWaveFileStream &operator=(const TWaveFileStream &) = delete;
 
-    // Bytes read or written; -1 for a count of 0 or less.
+    // Bytes read or written; -1 for a count of 0 or less. A write that
+    // stops short (a full disk, the 4 GB limit of the format) keeps only
+    // whole sample frames, so the file stays valid; Error() says why.
     long Read(void *buffer, long count);
     long Write(const void *buffer, long count);
     void Rewind();
     long DataLength() const;
     long DataStart() const { return dataStart_; }
+    // The length the "data" chunk header claims (0 when it has none).
+    std::uint32_t DeclaredDataLength() const { return declaredData_; }
     long ReadOffset() const { return readOffset_; }
     bool EndOfData() const { return endOfData_; }
     const TWaveFormatEx &Format() const { return format_; }
+    const std::string &Error() const { return error_; }
 
 private:
     void ReadHeader();
     void WriteHeader();
     long FileLength() const;
+    void KeepWholeFrames();
 
     std::string fileName_;
     bool writeMode_;
     bool endOfData_ = false;
     TWaveFormatEx format_;
-    std::FILE *file_ = nullptr;
+    int fd_ = -1;
     long dataStart_ = WaveHeaderSize;
+    std::uint32_t declaredData_ = 0;
     long readOffset_ = WaveHeaderSize;
     long writeOffset_ = WaveHeaderSize;
+    std::string error_;
 };
 
 // Common part of the wave components: the format, the file and the active state.
@@ -98,6 +111,56 @@ protected:
     std::uint32_t deviceId_ = 0xFFFFFFFF;
     std::unique_ptr<TWaveFileStream> stream_;
 };
+
+// Data: the captured bytes; Count: how many (one second's worth, less for
+// the last block of a recording).
+using TWaveInEvent = std::function<void(const void *Data, int Count)>;
+using TWaveErrorEvent = std::function<void(const std::string &message)>;
+
+class TWaveIn : public TWave {
+    Q_OBJECT
+public:
+    explicit TWaveIn(QObject *owner = nullptr);
+    ~TWaveIn() override;
+
+    // Starting opens the device DeviceID of WaveInDevices() (-1: the server's
+    // default) and, with AutoSaveFile, creates the WAV file FileName; it
+    // throws EWaveException or EWaveFileException and stays inactive when
+    // either fails. Stopping hands over what was captured up to that moment
+    // and completes the file.
+    void SetActive(bool value) override;
+
+    // Buffers kept at the device: while the GUI thread is busy the device
+    // fills the others, so no sound is lost for up to BufferSize - 1 seconds.
+    int BufferSize() const { return bufferSize_; }
+    void SetBufferSize(int value) { bufferSize_ = value < 1 ? 1 : value; }
+    bool AutoSaveFile() const { return autoSaveFile_; }
+    void SetAutoSaveFile(bool value) { autoSaveFile_ = value; }
+    // Bytes of one buffer: one second of sound in the current format.
+    long BlockBytes() const { return static_cast<long>(format_.nAvgBytesPerSec); }
+
+    TWaveInEvent OnData;
+    // Capture has ended by itself: the device went away or the file could
+    // not be written. When it runs the component is inactive and the file
+    // holds, with a valid header, everything captured until then.
+    TWaveErrorEvent OnError;
+
+private:
+    std::string DeviceName() const;
+    void OnReport();
+    void Deliver(const std::string &block);
+    void Fail(const std::string &message);
+
+    int bufferSize_ = 3;
+    bool autoSaveFile_ = false;
+    bool writeFailed_ = false;
+    std::string writeError_;
+    std::deque<std::string> pending_; // taken from the device, not yet handed on
+    TWaveInDevice device_;
+};
+
+// The capture devices TWaveIn's DeviceID counts (sources, sink monitors among them).
+std::vector<TWaveInDeviceInfo> WaveInDevices();
 
 class TWaveOut : public TWave {
     Q_OBJECT
