@@ -8,6 +8,7 @@
 #include "core/GlobalUnit.h"
 #include "app/Hints.h"
 #include "app/Upgrade.h"
+#include "app/frmFileInfoU.h"
 #include "app/frmAboutU.h"
 #include "app/frmCloseU.h"
 #include "core/LogU.h"
@@ -136,6 +137,12 @@ TfrmMain::TfrmMain() : QWidget(nullptr, Qt::FramelessWindowHint), timedActions_(
     playback_ = std::make_unique<TPlaybackController>(*this);
     frmOrvaneVideo_ = std::make_unique<TfrmOrvaneVideo>(*playback_, *this);
     frmPlayList_ = std::make_unique<TfrmPlayList>(*playback_, skin_, *this, this);
+    connect(frmPlayList_.get(), &TfrmPlayList::FileInfoRequested, this,
+            [this](const std::string &entry) { FileInfoWindow().ShowFile(entry); });
+    connect(frmPlayList_.get(), &TfrmPlayList::MusicFocusChanged, this, [this](const std::string &entry) {
+        if (frmFileInfo_)
+            frmFileInfo_->FollowFile(entry);
+    });
     OnLanguageSwitched(this, [this] {
         // The tree of the new language; unsaved changes go to the old one first.
         frmPlayList_->SaveTree();
@@ -147,6 +154,13 @@ TfrmMain::TfrmMain() : QWidget(nullptr, Qt::FramelessWindowHint), timedActions_(
 }
 
 TfrmMain::~TfrmMain() = default;
+
+TfrmFileInfo &TfrmMain::FileInfoWindow()
+{
+    if (!frmFileInfo_)
+        frmFileInfo_ = new TfrmFileInfo(this);
+    return *frmFileInfo_;
+}
 
 void TfrmMain::SetChannelFromTree(int number, int id, const std::string &hint)
 {

@@ -18,6 +18,8 @@
 #include "playback/PlaybackController.h"
 #include "appearance/SkinFace.h"
 
+class TfrmFileInfo;
+
 class QAction;
 class QMenu;
 class QMimeData;
@@ -36,6 +38,9 @@ public:
     ~TfrmMain() override;
 
     TfrmPlayList *PlayListWindow() const { return frmPlayList_.get(); }
+    // The file information window, made on first use (the music list and the
+    // recorder open it).
+    TfrmFileInfo &FileInfoWindow();
 
     // What the station list window asks of this window.
     QRect MainWindowRect() const override { return geometry(); }
@@ -201,6 +206,8 @@ private:
     std::unique_ptr<TPlaybackController> playback_;
     std::unique_ptr<TfrmOrvaneVideo> frmOrvaneVideo_;
     std::unique_ptr<TfrmPlayList> frmPlayList_;
+    // Made on first use and kept.
+    TfrmFileInfo *frmFileInfo_ = nullptr;
 
     TScrollLabel *slblRadioName = nullptr, *slblState = nullptr, *slblSpeed = nullptr;
     TScrollLabel *slblElapsed = nullptr, *slblClock = nullptr, *slblVolume = nullptr;

@@ -103,6 +103,10 @@ TMyListBox::TMyListBox(QWidget *parent) : QListView(parent), model_(new TMusicLi
 {
     setObjectName(QStringLiteral("lstMusic"));
     setModel(model_);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &now) {
+        if (now.isValid())
+            Q_EMIT FocusedEntryChanged();
+    });
     setItemDelegate(new TMusicItemDelegate(list_, found_, this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -151,6 +155,12 @@ int TMyListBox::PrevItem()
         return 0;
     SelectOnly(previous);
     return -1;
+}
+
+std::string TMyListBox::FocusedEntry() const
+{
+    const int row = currentIndex().isValid() ? currentIndex().row() : list_.CurrentIndex();
+    return row >= 0 && row < list_.Count() ? list_.Entry(row) : std::string();
 }
 
 int TMyListBox::SetCurrentMusic(int index)

@@ -41,6 +41,9 @@ public:
     void LoadMusicList(int selectedIndex);
     // False when the file could not be written; the list stays marked changed.
     bool SaveMusicList();
+    // The entry with the focus frame (the one the arrow keys move); else the
+    // current entry; empty when the list is empty.
+    std::string FocusedEntry() const;
     // The current entry, saved in the settings.
     int SelectedIndex() const { return list_.CurrentIndex(); }
     // A valid index becomes current and is selected; otherwise -1.
@@ -86,6 +89,8 @@ public:
 Q_SIGNALS:
     // The user asked to play the current entry (double click or Enter).
     void PlayRequested();
+    // The focus frame moved to another entry (a click or an arrow key).
+    void FocusedEntryChanged();
     // A ".zip" data package was dropped on the list.
     void PackageDropped(const QString &path);
     // The list scrolled: scroll range minimum, the last top line that still

@@ -67,6 +67,8 @@ TfrmPlayList::TfrmPlayList(TPlayCommands &playback, const TSkin &skin, TPlayList
     lstMusic->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstMusic->hide();
     connect(lstMusic, &TMyListBox::PlayRequested, this, [this] { playback_.PlayMusicEntry(); });
+    connect(lstMusic, &TMyListBox::FocusedEntryChanged, this,
+            [this] { Q_EMIT MusicFocusChanged(lstMusic->FocusedEntry()); });
     connect(lstMusic, &TMyListBox::VertScroll, this, [this](int, int maxPos, int pos) {
         if (!radioMode_)
             PlaceThumb(pos, maxPos);
@@ -144,7 +146,7 @@ void TfrmPlayList::CreateMusicMenu()
     add("nFind_LB", "&Find...", Qt::CTRL | Qt::Key_F, [this] { FindDialog().Open(); });
     add("nFindNext_LB", "Find &Next", Qt::Key_F3, [this] { FindNext(); });
     pmListMenu->addSeparator();
-    add("nFileInfomation_LB", "&View File Info...", Qt::ALT | Qt::Key_I, nullptr);
+    add("nFileInfomation_LB", "&View File Info...", Qt::ALT | Qt::Key_I, [this] { ViewFileInfo(); });
     add("nRename", "&Rename...", Qt::ALT | Qt::Key_C, nullptr);
     lstMusic->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lstMusic, &QWidget::customContextMenuRequested, this,
@@ -588,9 +590,6 @@ void TfrmPlayList::RunSlot(int slot)
     }
 }
 
-// In music mode the slots are: add files, add a folder, rename, delete, find,
-// file information and close; rename and file information need their
-// dialogs, which do not exist yet.
 // --- Finding -------------------------------------------------------------------------
 
 TfrmFind &TfrmPlayList::FindDialog()
@@ -619,6 +618,9 @@ void TfrmPlayList::ClearFindMarks()
     lstMusic->ClearFindMark();
 }
 
+// In music mode the slots are: add files, add a folder, rename, delete, find,
+// file information and close; rename needs its dialog, which does not exist
+// yet.
 void TfrmPlayList::RunMusicSlot(int slot)
 {
     switch (slot) {
@@ -634,12 +636,22 @@ void TfrmPlayList::RunMusicSlot(int slot)
     case 4:
         FindDialog().Open();
         break;
+    case 5:
+        ViewFileInfo();
+        break;
     case lsClose:
         hide();
         break;
     default:
         break;
     }
+}
+
+void TfrmPlayList::ViewFileInfo()
+{
+    const std::string entry = lstMusic->FocusedEntry();
+    if (!entry.empty())
+        Q_EMIT FileInfoRequested(entry);
 }
 
 void TfrmPlayList::mousePressEvent(QMouseEvent *event)

@@ -97,6 +97,13 @@ public:
     const std::array<TSkinRect, ListSlotCount> &SlotRects() const { return slotRects_; }
     QWidget *ScrollThumb() const { return pbSlide; }
 
+Q_SIGNALS:
+    // "&View File Info..." on a music entry.
+    void FileInfoRequested(const std::string &entry);
+    // Another music entry took the focus: an open file information window
+    // follows it.
+    void MusicFocusChanged(const std::string &entry);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -112,6 +119,8 @@ private:
     void CreateMenu();
     void CreateMusicMenu();
     void RunMusicSlot(int slot);
+    // The file information window on the focused music entry.
+    void ViewFileInfo();
     void UpdateMenu();
     void Layout();
     void UpdateOutline();

@@ -55,6 +55,10 @@ public:
     void SetV2Encodedby(const std::string &value) { SetV2(v2Encodedby, value); }
     void SetV2Track(const std::string &value) { SetV2(v2Track, value); }
 
+    // A field of the tag was given a new value since the last read or write.
+    bool V1Modified() const { return v1Modified_; }
+    bool V2Modified() const { return v2Modified_; }
+
     // True when the file ends with a version 1 tag.
     bool ReadID3v1();
     // Writes the version 1 tag (replacing one the file ends with now) when

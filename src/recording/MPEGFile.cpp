@@ -148,6 +148,7 @@ void ReadXingHeader(std::FILE *f, std::int64_t headerOffset, TMPEGData &data)
     const std::uint32_t flags = Be32(x + 4);
     const std::uint32_t frames = (flags & 1) ? Be32(x + 8) : 0;
     if (frames > 0) {
+        data.Frames = frames;
         const std::int64_t samples = std::int64_t(frames) * SamplesPerFrame(data);
         data.Duration = samples / data.SampleRate;
         if (xing) {
@@ -260,6 +261,8 @@ int ReadMPEGData(TMPEGData &data, const std::string &fileName)
     // The playing time counts the audio only, not a tag before it.
     data.Duration = (data.FileLength - headerOffset) * 8 / (std::int64_t(data.BitRate) * 1000);
     ReadXingHeader(f.get(), headerOffset, data);
+    if (data.Frames == 0 && data.FrameLength > 0)
+        data.Frames = (data.FileLength - headerOffset) / data.FrameLength;
     unsigned char b[8];
     ReadAt(f.get(), headerOffset, b, sizeof b);
     if (const char *guess = GuessEncoder(b); guess && data.Encoder.rfind("LAME", 0) != 0 &&

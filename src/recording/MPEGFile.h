@@ -19,6 +19,7 @@ struct TMPEGData {
     int Protection = 0;          // as stored: 0 means the frames carry a CRC
     int Padding = 0;
     int FrameLength = 0;         // bytes
+    std::int64_t Frames = 0;     // the count of a Xing header, else the audio length in frames
     int Reserved = 0;
     std::string Encoder;         // empty when not recognised
 };

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -28,7 +29,7 @@ protected:
 
 } // namespace
 
-TEST_F(PlayListMusic, ListMenuDeletesAndClearsAndLeavesMissingDialogsDisabled)
+TEST_F(PlayListMusic, ListMenuDeletesAndClearsAndLeavesTheMissingRenameDialogDisabled)
 {
     list_->SetRadioMode(false);
     const auto files = AddMusic(3);
@@ -38,8 +39,29 @@ TEST_F(PlayListMusic, ListMenuDeletesAndClearsAndLeavesMissingDialogsDisabled)
     EXPECT_EQ(music.List().Entries(), (std::vector<std::string>{files[0], files[2]}));
     Trigger("nClearAll_LB");
     EXPECT_EQ(music.List().Count(), 0);
-    for (const char *later : {"nFileInfomation_LB", "nRename"})
-        EXPECT_FALSE(list_->findChild<QAction *>(later)->isEnabled()) << later;
+    EXPECT_FALSE(list_->findChild<QAction *>("nRename")->isEnabled());
+}
+
+TEST_F(PlayListMusic, FileInfoIsAskedForTheFocusedEntryAndFollowsTheArrowKeys)
+{
+    list_->SetRadioMode(false);
+    std::vector<std::string> requested, focused;
+    QObject::connect(list_.get(), &TfrmPlayList::FileInfoRequested,
+                     [&](const std::string &entry) { requested.push_back(entry); });
+    QObject::connect(list_.get(), &TfrmPlayList::MusicFocusChanged,
+                     [&](const std::string &entry) { focused.push_back(entry); });
+    Trigger("nFileInfomation_LB"); // an empty list has nothing to show
+    EXPECT_TRUE(requested.empty());
+
+    const auto files = AddMusic(3);
+    TMyListBox &music = list_->MusicList();
+    music.setCurrentIndex(music.model()->index(1, 0));
+    Trigger("nFileInfomation_LB");
+    EXPECT_EQ(requested, std::vector<std::string>{files[1]});
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&music, &down);
+    ASSERT_FALSE(focused.empty());
+    EXPECT_EQ(focused.back(), files[2]);
 }
 
 TEST_F(PlayListMusic, NextAndPreviousStepThroughTheMusicListAndWrap)

@@ -12,8 +12,8 @@ namespace {
 // ffprobe's "key=value" lines for the first audio stream and the format.
 std::map<std::string, std::string> Probe(const std::string &file)
 {
-    std::istringstream lines(RunCommand("ffprobe -v error -select_streams a:0 -show_entries "
-                                        "stream=codec_name,sample_rate,channels,bit_rate:format=duration,bit_rate "
+    std::istringstream lines(RunCommand("ffprobe -v error -select_streams a:0 -count_packets -show_entries "
+                                        "stream=codec_name,sample_rate,channels,bit_rate,nb_read_packets:format=duration,bit_rate "
                                         "-of default=nw=1 '" + file + "'"));
     std::map<std::string, std::string> values;
     std::string line;
@@ -91,6 +91,9 @@ TEST_P(EncodedFile, HeaderAgreesWithFfprobe)
     EXPECT_EQ(d.ChannelMode == 3, probe.at("channels") == "1");
     EXPECT_NEAR(double(d.Duration), std::stod(probe.at("duration")), 1.0);
     EXPECT_EQ(d.Encoder.rfind(c.encoder, 0), 0u) << d.Encoder;
+    // Without a Xing count the frames are the audio length over one frame's:
+    // close, as tags and padded frames make it inexact.
+    EXPECT_NEAR(double(d.Frames), std::stod(probe.at("nb_read_packets")), 0.02 * d.Frames + 2);
     if (c.vbr) {
         EXPECT_NEAR(d.BitRate, std::stod(probe.at("format_bit_rate")) / 1000, 0.03 * d.BitRate);
     } else {
