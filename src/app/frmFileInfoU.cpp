@@ -353,9 +353,11 @@ void TfrmFileInfo::Reload()
     const std::string file = FileName();
     hadID3v1_ = hadID3v2_ = false;
     ClearTagControls();
+    // Even a file that is not there is the one a save goes to, never the
+    // file shown before.
+    id3MP3.SetFileName(file);
     std::error_code error;
     if (std::filesystem::is_regular_file(file, error)) {
-        id3MP3.SetFileName(file);
         try {
             hadID3v1_ = id3MP3.ReadID3v1();
             SetText(edtTitle1, id3MP3.V1Title());

@@ -221,14 +221,25 @@ TEST_F(FileInfoWindow, SaveThatCannotReachTheFileSaysSoAndKeepsTheEdits)
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-TEST_F(FileInfoWindow, MissingFileShowsNoTagsOfTheFileBefore)
+TEST_F(FileInfoWindow, MissingFileShowsNoTagsOfTheFileBeforeAndSavesNothingToIt)
 {
-    window_.ShowFile(Mp3(WriteV2));
+    const std::string before = Mp3(WriteV2);
+    const std::string bytes = ReadFileBytes(before);
+    window_.ShowFile(before);
     ASSERT_EQ(window_.edtTitle2->text(), "Вторая");
-    window_.ShowFile(dir_ / "gone.mp3");
+    const std::string gone = dir_ / "gone.mp3";
+    window_.ShowFile(gone);
     EXPECT_FALSE(window_.chkID3v2->isChecked());
     EXPECT_EQ(window_.edtTitle2->text(), "");
     EXPECT_EQ(InfoLines()[0], "Size: 0 bytes");
+
+    window_.chkID3v1->click();
+    window_.edtTitle1->setText("x");
+    EXPECT_FALSE(window_.Save());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find(gone), std::string::npos) << messages_[0];
+    EXPECT_EQ(ReadFileBytes(before), bytes);
+    EXPECT_FALSE(std::filesystem::exists(gone));
 }
 
 TEST_F(FileInfoWindow, OpenedFromTheMusicListItFollowsTheFocusedEntry)
