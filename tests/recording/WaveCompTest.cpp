@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace {
 
@@ -123,3 +125,74 @@ TEST(WaveFileStream, ShippedNotificationSoundsAreWaveFilesWithSound)
             EXPECT_GT(s.DataLength(), 200 + 4410 * 2) << file; // more than the part left unplayed
         }
 }
+
+TEST(WaveFileStream, AWriteTheDiskRefusesKeepsWholeFramesAndAValidHeader)
+{
+    TempDir dir;
+    // A file size limit refuses writes as a full disk does, without a mount.
+    struct sigaction ignore{}, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 58 + 1001;
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string error;
+    long written[2] = {};
+    {
+        TWaveFileStream s(dir / "a.wav", MakePcmFormat(2, 44100, 16), true);
+        const std::string samples(800, '\x22');
+        written[0] = s.Write(samples.data(), 800);
+        written[1] = s.Write(samples.data(), 800);
+        error = s.Error();
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    sigaction(SIGXFSZ, &old, nullptr);
+    EXPECT_EQ(written[0], 800);
+    EXPECT_EQ(written[1], 200); // 201 bytes fitted; the half frame is taken back
+    EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+    const std::string b = ReadFileBytes(dir / "a.wav");
+    ASSERT_EQ(b.size(), 58u + 1000);
+    EXPECT_EQ(Le32(b, 4), 1050u);
+    EXPECT_EQ(Le32(b, 46), 250u);
+    EXPECT_EQ(Le32(b, 54), 1000u);
+}
+
+struct LyingHeader {
+    const char *what;
+    std::string fmt;          // body of the "fmt " chunk
+    std::uint32_t fmtSize;    // what its header claims
+    std::uint32_t dataSize;   // what the "data" header claims
+    std::uint32_t rate;       // the rate read back
+    long dataLength;          // the sound the reader finds
+};
+
+class WaveHeaderLies : public ::testing::TestWithParam<LyingHeader> {};
+
+TEST_P(WaveHeaderLies, TheReaderBelievesOnlyTheFile)
+{
+    const LyingHeader c = GetParam();
+    TempDir dir;
+    const std::string data(400, '\x33');
+    std::string body = "WAVEfmt " + Le(c.fmtSize, 4) + c.fmt;
+    if (c.fmtSize < 0x10000) // a format chunk that claims the rest of the file swallows the data
+        body += "data" + Le(c.dataSize, 4) + data;
+    WriteFileBytes(dir / "a.wav", "RIFF" + Le(0xFFFFFFF0u, 4) + body);
+    TWaveFileStream r(dir / "a.wav", TWaveFormatEx{}, false);
+    EXPECT_EQ(r.Format().nSamplesPerSec, c.rate) << c.what;
+    EXPECT_EQ(r.DataLength(), c.dataLength) << c.what;
+    std::string buf(1000, '\0');
+    EXPECT_EQ(r.Read(buf.data(), 1000), c.dataLength) << c.what;
+    EXPECT_TRUE(r.EndOfData()) << c.what;
+}
+
+const std::string Fmt37800 = Le(1, 2) + Le(2, 2) + Le(37800, 4) + Le(151200, 4) + Le(4, 2) + Le(16, 2) + Le(0, 2);
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, WaveHeaderLies,
+    ::testing::Values(LyingHeader{"37800 Hz, honest", Fmt37800, 18, 400, 37800, 400},
+                      LyingHeader{"data past the end", Fmt37800, 18, 0x7FFFFFFF, 37800, 400},
+                      LyingHeader{"data length 0", Fmt37800, 18, 0, 37800, 400},
+                      LyingHeader{"format chunk of 40 bytes", Fmt37800 + std::string(22, '\0'), 40, 400, 37800, 400},
+                      LyingHeader{"format chunk past the end", Fmt37800, 0x7FFFFFF0u, 400, 37800, 0}));
