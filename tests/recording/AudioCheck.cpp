@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 
@@ -19,6 +20,24 @@ double Field(const std::string &text, const std::string &label)
 bool EndsWith(const std::string &s, const std::string &tail)
 {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The strongest bin of sox's spectrum (its "rough frequency" is some 3 %
+// off at 8 kHz).
+double PeakFrequency(const std::string &wav)
+{
+    const std::string spectrum = RunCommand("sox '" + wav + "' -n remix 1 stat -freq 2>&1");
+    double best = 0, bestPower = -1;
+    for (size_t at = 0; at < spectrum.size();) {
+        const size_t end = std::min(spectrum.find('\n', at), spectrum.size());
+        double hz = 0, power = 0;
+        if (std::sscanf(spectrum.c_str() + at, "%lf %lf", &hz, &power) == 2 && power > bestPower) {
+            best = hz;
+            bestPower = power;
+        }
+        at = end + 1;
+    }
+    return best;
 }
 
 } // namespace
@@ -50,6 +69,6 @@ TToneMeasure MeasureTone(const std::string &file)
     const double rms = Field(stat, "RMS +amplitude");
     if (rms > 0)
         m.rmsDb = 20 * std::log10(rms);
-    m.hz = Field(stat, "Rough +frequency");
+    m.hz = PeakFrequency(wav);
     return m;
 }
