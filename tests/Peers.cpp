@@ -1,6 +1,6 @@
 #include "Peers.h"
 
-#include "network/HttpText.h"
+#include "network/DownloaderUnit.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -136,7 +136,7 @@ bool TIcecastStream::SetTitle(const std::string &title)
     std::string encoded;
     for (char c : title)
         encoded += c == ' ' ? std::string("%20") : std::string(1, c);
-    const std::string answer = FetchText("http://admin:" + std::string(AdminPassword) + "@127.0.0.1:" +
+    const std::string answer = DownloadText("http://admin:" + std::string(AdminPassword) + "@127.0.0.1:" +
                                          std::to_string(port_) + "/admin/metadata?mount=/live.mp3&mode=updinfo&song=" +
                                          encoded);
     return answer.find("successful") != std::string::npos;
@@ -154,7 +154,7 @@ bool TIcecastStream::StartSource()
         dir_ / "ffmpeg.out");
     // The mount exists once the source is connected: its status page names it.
     return WaitUntil(
-        [this] { return FetchText("http://127.0.0.1:" + std::to_string(port_) + "/status-json.xsl")
+        [this] { return DownloadText("http://127.0.0.1:" + std::to_string(port_) + "/status-json.xsl")
                             .find("live.mp3") != std::string::npos; },
         10000);
 }

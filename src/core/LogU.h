@@ -23,9 +23,6 @@ public:
     void WriteLog(const std::string &text, bool error);
     // Writes "!!!Exception : <label> (<class>: <message>)" as an error line.
     void LogException(const std::string &label, const std::exception &e);
-// Called inside a catch block that goes on: logs the exception being handled,
-// so what fails quietly for the user still leaves a trace.
-void LogSwallowedException(const std::string &where);
 
     // The files of the last write; empty before the first.
     std::string GeneralFileName() const;

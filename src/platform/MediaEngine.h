@@ -86,9 +86,11 @@ public:
     virtual bool HasEntry(int step) const = 0;
     virtual void StepEntry(int step) = 0;
     virtual double ArrivalRate() const = 0; // bytes per second arriving from the network
+    // Whether the engine has a source for addresses of this scheme ("rtsp").
+    virtual bool CanOpen(const std::string &scheme) const = 0;
 };
 
 // The one function a plug-in exports, by this name: a new engine, or nullptr
 // with the reason in error.
-#define ORVANE_MEDIA_ENGINE_FACTORY "OrvaneCreateMediaEngine1"
+#define ORVANE_MEDIA_ENGINE_FACTORY "OrvaneCreateMediaEngine2"
 using TMediaEngineFactory = TMediaEngine *(*)(const TMediaEngineOptions &options, std::string &error);

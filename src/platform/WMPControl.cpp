@@ -420,6 +420,7 @@ void WMPControl::SetFullScreen(bool value)
                                 : frame->windowState() & ~Qt::WindowFullScreen);
 }
 
+bool WMPControl::canOpen(const std::string &scheme) const { return e_->Media->CanOpen(scheme); }
 bool WMPControl::seekable() const { return e_->Clip().Seekable; }
 TMediaFailure WMPControl::errorReason() const { return e_->Failure; }
 const std::string &WMPControl::errorDetail() const { return e_->FailureDetail; }

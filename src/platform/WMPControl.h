@@ -136,6 +136,8 @@ public:
     TControls &controls() { return controls_; }
     TNetwork &network() { return network_; }
     TMedia &currentMedia() { return currentMedia_; }
+    // Whether the engine has a source for addresses of this scheme ("rtsp").
+    bool canOpen(const std::string &scheme) const;
     // The engine's live-stream flag, for tests and diagnostics.
     bool seekable() const;
     // Why the last clip failed (None while nothing failed), and the engine's

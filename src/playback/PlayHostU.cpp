@@ -2,6 +2,8 @@
 
 #include "core/CommonU.h"
 #include "playback/StreamUrlParserUnit.h"
+#include "playback/FlvPlayerU.h"
+#include "playback/RPlayerU.h"
 #include "playback/WMPlayerU.h"
 #include "platform/WaitCursor.h"
 
@@ -21,7 +23,9 @@ TPlayer *CreatePlayerOfKind(char kind, QWidget *panel)
 {
     switch (kind) {
     case pkReal:
+        return new TRPlayer(panel);
     case pkFlash:
+        return new TFlvPlayer(panel);
     case pkWebReal:
     case pkWebWindowsMedia:
     case pkWebPage:

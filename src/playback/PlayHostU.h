@@ -12,9 +12,9 @@
 class QWidget;
 class TPlayer;
 
-// The player variant for a kind, a child of panel. Real, Flash and web page
-// variants are not built yet: their kinds get no player (nullptr), which
-// PlayCurURL reports like a control that could not be created.
+// The player variant for a kind, a child of panel. The web page variants are
+// not built yet: their kinds get no player (nullptr), which PlayCurURL
+// reports like a control that could not be created.
 TPlayer *CreatePlayerOfKind(char kind, QWidget *panel);
 
 class TPlayerHost {

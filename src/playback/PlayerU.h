@@ -6,10 +6,13 @@
 
 #include <QWidget>
 
+#include "core/LogU.h"
 #include "platform/MediaFailure.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 class TPlayer;
 
@@ -27,6 +30,21 @@ constexpr int psMediaEnded = 10;
 constexpr int psHalted = 11;
 constexpr int psVideoReady = 12;
 constexpr int psFailed = 99;
+
+// Every call into a media control is guarded: a failing control must not
+// take the host down. Reads then answer the zero of their type.
+template <class F, class R = std::invoke_result_t<F>>
+R GuardedCall(const char *where, F &&call)
+{
+    try {
+        return call();
+    } catch (...) {
+        LogSwallowedException(where);
+        return R();
+    }
+}
+
+inline int Milliseconds(double seconds) { return static_cast<int>(std::lround(seconds * 1000)); }
 
 using TStateChangeEvent = std::function<void(TPlayer *Sender, int NewState)>;
 

@@ -1,6 +1,6 @@
 #include "playback/StreamUrlParserUnit.h"
 
-#include "network/HttpText.h"
+#include "network/DownloaderUnit.h"
 
 #include <algorithm>
 #include <string_view>
@@ -76,7 +76,7 @@ std::string TokenAroundKey(const std::string &text, const std::string &key)
 
 char ClassifyStreamAddress(std::string &address)
 {
-    return ClassifyStreamAddress(address, [](const std::string &page) { return FetchText(page); });
+    return ClassifyStreamAddress(address, [](const std::string &page) { return DownloadText(page); });
 }
 
 char ClassifyStreamAddress(std::string &address, const TFetchText &fetch)

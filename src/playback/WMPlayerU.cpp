@@ -1,27 +1,16 @@
 #include "playback/WMPlayerU.h"
 
-#include "core/LogU.h"
 #include "platform/WMPControl.h"
 
-#include <cmath>
 #include <exception>
 
 namespace {
 
-// Every call into the control is guarded: a failing control must not take
-// the host down. Reads then answer the zero of their type.
-template <class F, class R = std::invoke_result_t<F>>
-R Guarded(F &&call)
+template <class F>
+auto Guarded(F &&call)
 {
-    try {
-        return call();
-    } catch (...) {
-        LogSwallowedException("TWMPlayer");
-        return R();
-    }
+    return GuardedCall("TWMPlayer", std::forward<F>(call));
 }
-
-int Milliseconds(double seconds) { return static_cast<int>(std::lround(seconds * 1000)); }
 
 } // namespace
 

@@ -73,6 +73,10 @@ public:
     bool HasEntry(int) const override { return false; }
     void StepEntry(int) override {}
     double ArrivalRate() const override;
+    bool CanOpen(const std::string &scheme) const override
+    {
+        return gst_uri_protocol_is_supported(GST_URI_SRC, scheme.c_str());
+    }
 
     static void OnSourceLog(GstDebugCategory *category, GstDebugLevel, const gchar *, const gchar *, gint,
                             GObject *object, GstDebugMessage *message, gpointer);
@@ -575,7 +579,7 @@ void PreferLightDecoders()
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) TMediaEngine *OrvaneCreateMediaEngine1(
+extern "C" __attribute__((visibility("default"))) TMediaEngine *OrvaneCreateMediaEngine2(
     const TMediaEngineOptions &options, std::string &error)
 {
     try {
