@@ -9,9 +9,12 @@
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/simple.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -22,8 +25,7 @@ namespace {
 // Small pieces keep a stop request from waiting behind a long block.
 constexpr size_t WritePiece = 4096;
 constexpr pa_usec_t TargetLatencyUs = 100 * 1000;
-// Capture reads this much at a time, so a stop waits at most this long and
-// keeps what was captured up to it.
+// The server hands captured sound over in pieces of this length.
 constexpr pa_usec_t CapturePieceUs = 50 * 1000;
 constexpr int ServerQueryTimeoutMs = 3000;
 
@@ -266,8 +268,28 @@ std::vector<TWaveInDeviceInfo> ListWaveInDevices(std::string &error)
     return query.devices;
 }
 
+namespace {
+
+void SignalLoop(void *loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0); }
+void OnContextState(pa_context *, void *loop) { SignalLoop(loop); }
+void OnStreamState(pa_stream *, void *loop) { SignalLoop(loop); }
+void OnStreamRead(pa_stream *, size_t, void *loop) { SignalLoop(loop); }
+
+} // namespace
+
+// Capture runs on the asynchronous API rather than pa_simple: only there can a
+// stream on a chosen device ask not to be moved elsewhere when the device goes
+// away, so that a lost device ends the recording instead of silently
+// recording another one.
 struct TWaveInDevice::Worker : std::enable_shared_from_this<TWaveInDevice::Worker> {
-    pa_simple *stream = nullptr;
+    pa_threaded_mainloop *loop = nullptr;
+    pa_context *pulse = nullptr;
+    pa_stream *stream = nullptr;
+    // What the server handed over and the worker has not copied yet.
+    const char *peekData = nullptr;
+    size_t peekLength = 0;
+    size_t peekIndex = 0;
+
     size_t piece = 0;
     size_t frame = 1;
     std::mutex lock;
@@ -284,21 +306,142 @@ struct TWaveInDevice::Worker : std::enable_shared_from_this<TWaveInDevice::Worke
     QPointer<QObject> context;
     std::function<void()> onReport;
 
+    ~Worker() { Disconnect(); }
+
+    // Connects to the server and starts capture; false with `error` set.
+    bool Connect(const pa_sample_spec &sample, const std::string &device, std::string &error)
+    {
+        loop = pa_threaded_mainloop_new();
+        if (!loop || pa_threaded_mainloop_start(loop) < 0) {
+            error = "cannot start the sound server connection";
+            return false;
+        }
+        pa_threaded_mainloop_lock(loop);
+        const bool ok = ConnectLocked(sample, device);
+        if (!ok)
+            error = pa_strerror(pulse ? pa_context_errno(pulse) : PA_ERR_INTERNAL);
+        pa_threaded_mainloop_unlock(loop);
+        return ok;
+    }
+
+    bool ConnectLocked(const pa_sample_spec &sample, const std::string &device)
+    {
+        pulse = pa_context_new(pa_threaded_mainloop_get_api(loop), "Orvane");
+        if (!pulse)
+            return false;
+        pa_context_set_state_callback(pulse, OnContextState, loop);
+        if (pa_context_connect(pulse, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return false;
+        while (pa_context_get_state(pulse) != PA_CONTEXT_READY) {
+            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(pulse)))
+                return false;
+            pa_threaded_mainloop_wait(loop);
+        }
+        stream = pa_stream_new(pulse, "Recording", &sample, nullptr);
+        if (!stream)
+            return false;
+        pa_stream_set_state_callback(stream, OnStreamState, loop);
+        pa_stream_set_read_callback(stream, OnStreamRead, loop);
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
+        attr.fragsize = static_cast<uint32_t>(piece);
+        // The default device follows the user's choice of default; a chosen one stays.
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
+                                                          (device.empty() ? 0 : PA_STREAM_DONT_MOVE));
+        if (pa_stream_connect_record(stream, device.empty() ? nullptr : device.c_str(), &attr, flags) < 0)
+            return false;
+        while (pa_stream_get_state(stream) != PA_STREAM_READY) {
+            if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+                return false;
+            pa_threaded_mainloop_wait(loop);
+        }
+        return true;
+    }
+
+    void Disconnect()
+    {
+        if (!loop)
+            return;
+        pa_threaded_mainloop_stop(loop);
+        if (stream) {
+            pa_stream_disconnect(stream);
+            pa_stream_unref(stream);
+        }
+        if (pulse) {
+            pa_context_disconnect(pulse);
+            pa_context_unref(pulse);
+        }
+        pa_threaded_mainloop_free(loop);
+        loop = nullptr;
+    }
+
+    // Copies `n` captured bytes to `to`, waiting for the server as needed.
+    // False when stopping or when capture fails (`failure` set).
+    bool Read(char *to, size_t n)
+    {
+        pa_threaded_mainloop_lock(loop);
+        bool ok = true;
+        while (n > 0 && ok && !stop) {
+            if (pa_context_get_state(pulse) != PA_CONTEXT_READY || pa_stream_get_state(stream) != PA_STREAM_READY) {
+                const int code = pa_context_errno(pulse);
+                Fail(pa_strerror(code != PA_OK ? code : PA_ERR_KILLED));
+                ok = false;
+            } else if (peekData || peekLength) {
+                const size_t take = std::min(n, peekLength - peekIndex);
+                if (peekData)
+                    std::memcpy(to, peekData + peekIndex, take);
+                else
+                    std::memset(to, 0, take); // a hole in the stream is silence
+                to += take;
+                n -= take;
+                peekIndex += take;
+                if (peekIndex == peekLength) {
+                    pa_stream_drop(stream);
+                    peekData = nullptr;
+                    peekLength = peekIndex = 0;
+                }
+            } else {
+                const void *data = nullptr;
+                if (pa_stream_peek(stream, &data, &peekLength) < 0) {
+                    Fail(pa_strerror(pa_context_errno(pulse)));
+                    ok = false;
+                } else if (peekLength == 0) {
+                    pa_threaded_mainloop_wait(loop);
+                } else {
+                    peekData = static_cast<const char *>(data);
+                    peekIndex = 0;
+                }
+            }
+        }
+        pa_threaded_mainloop_unlock(loop);
+        return ok && !stop;
+    }
+
     void Run()
     {
         while (NextBlock()) {
             const size_t n = std::min(piece, current.size() - currentFill);
-            int err = 0;
-            if (pa_simple_read(stream, current.data() + currentFill, n, &err) < 0) {
-                Fail(pa_strerror(err));
+            if (!Read(current.data() + currentFill, n))
                 return;
-            }
             currentFill += n;
             if (currentFill == current.size())
                 BlockFull();
         }
     }
 
+    // Wakes the worker wherever it waits.
+    void RequestStop()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stop = true;
+        }
+        wake.notify_one();
+        pa_threaded_mainloop_lock(loop);
+        pa_threaded_mainloop_signal(loop, 0);
+        pa_threaded_mainloop_unlock(loop);
+    }
     // Waits for a block to fill; false when stopping.
     bool NextBlock()
     {
@@ -363,24 +506,11 @@ bool TWaveInDevice::Open(const TWaveFormatEx &format, const std::string &device,
         error = "unsupported wave format";
         return false;
     }
-    const size_t piece = pa_usec_to_bytes(CapturePieceUs, &sample);
-    pa_buffer_attr attr;
-    attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(-1);
-    attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(-1);
-    attr.fragsize = static_cast<uint32_t>(piece);
-    int err = 0;
-    pa_simple *stream = pa_simple_new(nullptr, "Orvane", PA_STREAM_RECORD, device.empty() ? nullptr : device.c_str(),
-                                      "Recording", &sample, nullptr, &attr, &err);
-    if (!stream) {
-        error = pa_strerror(err);
-        return false;
-    }
     auto worker = std::make_shared<Worker>();
-    worker->stream = stream;
-    worker->piece = piece;
+    worker->piece = pa_usec_to_bytes(CapturePieceUs, &sample);
     worker->frame = pa_frame_size(&sample);
+    if (!worker->Connect(sample, device, error))
+        return false;
     worker->context = context;
     worker->onReport = std::move(onReport);
     worker->thread = std::thread([w = worker.get()] { w->Run(); });
@@ -422,13 +552,9 @@ std::vector<std::string> TWaveInDevice::Close()
     if (!worker_)
         return {};
     std::shared_ptr<Worker> w = std::move(worker_);
-    {
-        std::lock_guard<std::mutex> guard(w->lock);
-        w->stop = true;
-    }
-    w->wake.notify_one();
-    w->thread.join(); // a read in progress ends within one piece
-    pa_simple_free(w->stream);
+    w->RequestStop();
+    w->thread.join();
+    w->Disconnect();
     std::vector<std::string> blocks = std::move(w->filled);
     const size_t kept = w->currentFill - w->currentFill % w->frame;
     if (w->haveCurrent && kept > 0) {
