@@ -43,5 +43,6 @@ authorizer.add_user("nopass", "", root, perm="elr")
 authorizer.add_anonymous(root)
 Handler.authorizer = authorizer
 Handler.passive_ports = None
+Handler.auth_failed_timeout = 0.1  # a refused login answers at once
 server = FTPServer(("127.0.0.1", port), Handler)
 server.serve_forever()
