@@ -250,8 +250,8 @@ void TfrmPlayList::UpdateMenu()
     Action("nAddFavorite")->setVisible(!inFavorites);
     Action("nAddFavorite")->setEnabled(item != nullptr);
     Action("nAddFavorite")->setShortcut(inFavorites ? QKeySequence() : favoritesKey);
-    Action("nCut")->setEnabled(TTreeCommands::IsRemovable(item));
-    Action("nDel")->setEnabled(TTreeCommands::IsRemovable(item));
+    Action("nCut")->setEnabled(commands_->IsRemovable(item));
+    Action("nDel")->setEnabled(commands_->IsRemovable(item));
     Action("nPaste")->setEnabled(commands_->Copied() && item && !locked);
     Action("nIncorporate")->setEnabled(commands_->Copied() && item && !station && !locked);
     Action("nProgramList")->setEnabled(station);

@@ -455,6 +455,34 @@ bool TTreeCommands::Delete(TStationNode *node)
     return true;
 }
 
+bool TTreeCommands::IsRemovable(const TStationNode *node) const
+{
+    if (!IsEditableNode(node))
+        return false;
+    return std::none_of(guards_.begin(), guards_.end(), [&](const auto &guard) { return guard.second(node); });
+}
+
+int TTreeCommands::AddGuard(TNodeGuard protects)
+{
+    guards_.emplace_back(nextGuard_, std::move(protects));
+    return nextGuard_++;
+}
+
+void TTreeCommands::RemoveGuard(int key)
+{
+    guards_.erase(std::remove_if(guards_.begin(), guards_.end(), [&](const auto &g) { return g.first == key; }),
+                  guards_.end());
+}
+
+TStationNode *TTreeCommands::InsertGroupBefore(TStationNode *node, const std::string &name)
+{
+    TStationNode *made = !node || node->IsTopLevel()
+                             ? NewGroupOrSubgroup(nullptr, node ? node->Row() : tree_.TopCount(), name, 0, 0)
+                             : NewGroupOrSubgroup(node->Parent(), node->Row(), name, 1, -1);
+    MarkChanged();
+    return made;
+}
+
 TStationNode *TTreeCommands::AddGroup(const std::string &name)
 {
     TStationNode *selected = tree_.Selected();

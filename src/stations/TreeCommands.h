@@ -56,7 +56,14 @@ public:
     // Puts the station first in the recently played group (at most 100).
     void AddRecent(TStationNode *station);
 
-    static bool IsRemovable(const TStationNode *node) { return IsEditableNode(node); }
+    // Editable, and protected by no window that works on it.
+    bool IsRemovable(const TStationNode *node) const;
+    // A window working on nodes (the data tool, the tree generator, the
+    // station test) keeps the nodes it names from being cut or deleted while
+    // the guard is set. Returns a key for RemoveGuard.
+    using TNodeGuard = std::function<bool(const TStationNode *node)>;
+    int AddGuard(TNodeGuard protects);
+    void RemoveGuard(int key);
 
     // --- Copy, cut, paste, merge, move --------------------------------------------
     // Copies `source` with its subtree to `target` (nullptr: the end of the
@@ -87,6 +94,10 @@ public:
     bool RemoveFavorite(TStationNode *node);
 
     // --- Adding, renaming, deleting -------------------------------------------------
+    // A new empty group just before `node`, as its sibling: a sub-group below
+    // the top level, a new user group at the top level (nullptr: at the end
+    // of the top level). The tree is marked changed.
+    TStationNode *InsertGroupBefore(TStationNode *node, const std::string &name);
     // A removable node with its subtree.
     bool Delete(TStationNode *node);
     // A new group by the selected node: a sub-group inside it, or a new user
@@ -165,4 +176,6 @@ private:
     } merge_;
     unsigned generation_ = 1;
     int imageCount_ = 10;
+    std::vector<std::pair<int, TNodeGuard>> guards_;
+    int nextGuard_ = 1;
 };
