@@ -221,6 +221,10 @@ TEST_P(WaveInFormats, OneSecondBlocksInTheFormatAsked)
     std::vector<int> counts;
     in.OnData = [&](const void *, int count) { counts.push_back(count); };
     in.Start();
+    const std::string stream = RunCommand("pactl list short source-outputs");
+    EXPECT_FALSE(stream.empty());
+    in.SetSamplesPerSec(c.rate); // the same rate again: the device is not reopened
+    EXPECT_EQ(RunCommand("pactl list short source-outputs"), stream);
     ASSERT_TRUE(WaitRunningEvents([&] { return !counts.empty(); }, 10000));
     in.Stop();
     EXPECT_EQ(counts[0], second);
