@@ -196,3 +196,21 @@ INSTANTIATE_TEST_SUITE_P(
                       LyingHeader{"data length 0", Fmt37800, 18, 0, 37800, 400},
                       LyingHeader{"format chunk of 40 bytes", Fmt37800 + std::string(22, '\0'), 40, 400, 37800, 400},
                       LyingHeader{"format chunk past the end", Fmt37800, 0x7FFFFFF0u, 400, 37800, 0}));
+
+TEST(WaveOut, AFileInAFormatNoDeviceTakesIsRefusedAndLeftInactive)
+{
+    TempDir dir;
+    struct Odd {
+        const char *what;
+        int tag, channels, bits, align;
+    };
+    for (const Odd &o : {Odd{"float", 3, 2, 32, 8}, Odd{"24-bit", 1, 2, 24, 6}, Odd{"no channels", 1, 0, 16, 0}}) {
+        const std::string fmt = Le(o.tag, 2) + Le(o.channels, 2) + Le(44100, 4) + Le(44100 * o.align, 4) +
+                                Le(o.align, 2) + Le(o.bits, 2);
+        const std::string body = "WAVEfmt " + Le(16, 4) + fmt + "data" + Le(4800, 4) + std::string(4800, '\0');
+        WriteFileBytes(dir / "odd.wav", "RIFF" + Le(static_cast<std::uint32_t>(body.size()), 4) + body);
+        TWaveOut out;
+        EXPECT_THROW(out.PlayFile(dir / "odd.wav"), EWaveException) << o.what;
+        EXPECT_FALSE(out.Active()) << o.what;
+    }
+}
