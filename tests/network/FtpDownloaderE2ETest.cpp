@@ -201,7 +201,8 @@ TEST_F(FtpDownloader, RefusedLoginIsLoggedWithoutThePassword)
 {
     const std::string address = Peer().Url("top.txt", "orvane:wrong@");
     EXPECT_EQ(ftp.DownLoad2(address, Target(), true), drFailed);
-    EXPECT_NE(Peer().Log().find("REFUSED orvane"), std::string::npos);
+    // The server notes the refusal just after it answers.
+    EXPECT_TRUE(WaitUntil([] { return Peer().Log().find("REFUSED orvane") != std::string::npos; }, 3000));
     std::string log;
     for (const auto &entry : std::filesystem::directory_iterator(dir_.Path()))
         if (entry.path().string().ends_with("E.log"))
