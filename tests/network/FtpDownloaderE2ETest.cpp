@@ -12,7 +12,10 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -235,6 +238,30 @@ TEST_F(FtpDownloader, Texts)
     EXPECT_EQ(text, "hello ftp\r\nsecond line\r\n");
     EXPECT_EQ(downloader.DownLoad2(Peer().Url("pub/two.bin"), Target(), false), drDownloaded);
     EXPECT_EQ(downloader.DownLoadM(Peer().Url("pub/two.bin"), Target(), false), drUpToDate);
+}
+
+TEST_F(FtpDownloader, StopFromAnotherThread)
+{
+    TFtpPeer slow(Served().root.Path(), true);
+    ASSERT_TRUE(slow.Started());
+    auto transfer = std::async(std::launch::async, [&] {
+        const int result = ftp.DownLoad2(slow.Url("pub/data/pkg.zip"), Target(), true);
+        return std::make_pair(result, std::chrono::steady_clock::now());
+    });
+    ASSERT_TRUE(WaitUntil([&] { return slow.Log().find("RETR ") != std::string::npos; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // 300000 bytes at 20000 a second: far from done.
+    ASSERT_EQ(transfer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    const auto stopped = std::chrono::steady_clock::now();
+    ftp.Stop();
+    ASSERT_EQ(transfer.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+    const auto [result, ended] = transfer.get();
+    EXPECT_EQ(result, drFailed);
+    // The bound is 200 ms, with a margin for a loaded machine.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - stopped).count(), 500);
+    EXPECT_EQ(EntryCount(dir_ / "down"), 0u) << "no partial file";
+    std::string text;
+    EXPECT_FALSE(ftp.DownLoad(Peer().Url("top.txt"), text)) << "stopped for good";
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, FtpFileOperation,

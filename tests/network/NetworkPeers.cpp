@@ -23,12 +23,14 @@ std::string THttpPeer::Url(const std::string &pathAndQuery) const
 
 std::string THttpPeer::Requests() const { return DownloadText(Url("/requests")); }
 
-TFtpPeer::TFtpPeer(const std::string &folder)
+TFtpPeer::TFtpPeer(const std::string &folder, bool slow)
     : port_(FreeLoopbackPort())
 {
-    server_ = std::make_unique<TChild>(std::vector<std::string>{"/usr/bin/python3", PeerScript("ftp_peer.py"),
-                                                                std::to_string(port_), folder, logDir_ / "ftp.log"},
-                                       logDir_ / "ftp.out");
+    std::vector<std::string> argv{"/usr/bin/python3", PeerScript("ftp_peer.py"), std::to_string(port_), folder,
+                                  logDir_ / "ftp.log"};
+    if (slow)
+        argv.push_back("slow");
+    server_ = std::make_unique<TChild>(argv, logDir_ / "ftp.out");
     started_ = WaitForPort(port_, 10000);
 }
 

@@ -25,10 +25,11 @@ private:
 };
 
 // pyftpdlib serving a folder (peers/ftp_peer.py): user "orvane" with password
-// "secret", user "nopass" with an empty one, and anonymous.
+// "secret", user "nopass" with an empty one, and anonymous. A slow server
+// sends 20000 bytes a second.
 class TFtpPeer {
 public:
-    explicit TFtpPeer(const std::string &folder);
+    explicit TFtpPeer(const std::string &folder, bool slow = false);
     bool Started() const { return started_; }
     int Port() const { return port_; }
     // "ftp://<userPart>127.0.0.1:<port>/<path>"

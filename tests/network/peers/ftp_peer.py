@@ -3,13 +3,15 @@
 "orvane" (password "secret"), the user "nopass" (empty password) and
 anonymous. Logins, directory changes and files sent are written to LOG.
 
-Usage: ftp_peer.py PORT ROOT LOG"""
+With "slow" after LOG, data connections carry 20000 bytes a second.
+
+Usage: ftp_peer.py PORT ROOT LOG [slow]"""
 
 import logging
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 port, root, log_name = int(sys.argv[1]), sys.argv[2], sys.argv[3]
@@ -44,5 +46,8 @@ authorizer.add_anonymous(root)
 Handler.authorizer = authorizer
 Handler.passive_ports = None
 Handler.auth_failed_timeout = 0.1  # a refused login answers at once
+if sys.argv[4:] == ["slow"]:
+    ThrottledDTPHandler.write_limit = 20000
+    Handler.dtp_handler = ThrottledDTPHandler
 server = FTPServer(("127.0.0.1", port), Handler)
 server.serve_forever()
