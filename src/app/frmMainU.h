@@ -47,6 +47,7 @@ public:
     void MoveMainWindow(const QPoint &topLeft) override { move(topLeft); }
     void SetChannelFromTree(int number, int id, const std::string &hint) override;
     void PlayListHidden() override { update(); }
+    void ChannelsChanged() override { LoadChannels(); }
     void MainKeyPress(QKeyEvent *event) override;
 
     void LoadSettings();

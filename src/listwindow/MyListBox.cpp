@@ -217,6 +217,15 @@ int TMyListBox::AddFiles(const std::vector<std::string> &paths, int position)
     return added;
 }
 
+bool TMyListBox::ReplaceFocusedEntry(const std::string &was, const std::string &entry)
+{
+    const int row = currentIndex().isValid() ? currentIndex().row() : list_.CurrentIndex();
+    if (row < 0 || row >= list_.Count() || list_.Entry(row) != was || !list_.ReplaceEntry(row, entry))
+        return false;
+    viewport()->update();
+    return true;
+}
+
 void TMyListBox::DeleteSelected()
 {
     if (list_.Count() == 0)

@@ -64,6 +64,8 @@ public:
     int AddFiles(const std::vector<std::string> &paths, int position = -1);
     int AddFolder(const std::string &folder, int position = -1) { return AddFiles({folder}, position); }
     void DeleteSelected();
+    // The focused entry becomes `entry` when it still is `was`.
+    bool ReplaceFocusedEntry(const std::string &was, const std::string &entry);
     void ClearAll();
     void SelectAll() { selectAll(); }
 

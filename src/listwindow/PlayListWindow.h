@@ -48,4 +48,7 @@ public:
     virtual void PlayListHidden() = 0;
     // Keys that reach the list window itself belong to the main window.
     virtual void MainKeyPress(QKeyEvent *event) = 0;
+    // The channel list of the settings changed (Set Channel): the channel
+    // buttons show it again.
+    virtual void ChannelsChanged() {}
 };

@@ -7,13 +7,20 @@
 #include "listwindow/MyListBox.h"
 #include "listwindow/RadioTreeViewU.h"
 #include "listwindow/StationMenu.h"
+#include "listwindow/frmDataU.h"
+#include "listwindow/frmGroupU.h"
+#include "listwindow/frmRenameU.h"
+#include "listwindow/frmSetChannelU.h"
+#include "listwindow/frmTreeGeneratorU.h"
 #include "stations/TreeFileFormat.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QInputDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -67,6 +74,8 @@ TfrmPlayList::TfrmPlayList(TPlayCommands &playback, const TSkin &skin, TPlayList
     lstMusic->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstMusic->hide();
     connect(lstMusic, &TMyListBox::PlayRequested, this, [this] { playback_.PlayMusicEntry(); });
+    connect(lstMusic, &TMyListBox::PackageDropped, this,
+            [this](const QString &package) { ManualUpdate(nullptr, package.toStdString()); });
     connect(lstMusic, &TMyListBox::FocusedEntryChanged, this,
             [this] { Q_EMIT MusicFocusChanged(lstMusic->FocusedEntry()); });
     connect(lstMusic, &TMyListBox::VertScroll, this, [this](int, int maxPos, int pos) {
@@ -94,6 +103,7 @@ TfrmPlayList::TfrmPlayList(TPlayCommands &playback, const TSkin &skin, TPlayList
             TreeActivated(rtvRadio->NodeOf(index));
     });
     connect(rtvRadio, &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        SyncDependentWindows();
         if (clickMode_)
             TreeActivated(rtvRadio->NodeOf(index));
     });
@@ -113,6 +123,9 @@ TfrmPlayList::~TfrmPlayList()
 {
     destroying_ = true;
     playback_.SetPlayList(nullptr);
+    // The dialogs that work on the tree go while the tree is still there.
+    delete std::exchange(frmTreeGenerator, nullptr);
+    delete std::exchange(frmGroup, nullptr);
 }
 
 // --- Menu --------------------------------------------------------------------------
@@ -147,7 +160,11 @@ void TfrmPlayList::CreateMusicMenu()
     add("nFindNext_LB", "Find &Next", Qt::Key_F3, [this] { FindNext(); });
     pmListMenu->addSeparator();
     add("nFileInfomation_LB", "&View File Info...", Qt::ALT | Qt::Key_I, [this] { ViewFileInfo(); });
-    add("nRename", "&Rename...", Qt::ALT | Qt::Key_C, nullptr);
+    add("nRename", "&Rename...", Qt::ALT | Qt::Key_C, [this] {
+        const std::string entry = lstMusic->FocusedEntry();
+        if (!entry.empty())
+            RenameDialog().Open(entry);
+    });
     lstMusic->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lstMusic, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { pmListMenu->popup(lstMusic->viewport()->mapToGlobal(at)); });
@@ -190,7 +207,10 @@ void TfrmPlayList::CreateMenu()
     add(m, "nCut", "Cu&t", Qt::CTRL | Qt::Key_X, [this] { commands_->Cut(Selected()); });
     add(m, "nCopy", "&Copy", Qt::CTRL | Qt::Key_C, [this] { commands_->Copy(Selected()); });
     add(m, "nPaste", "&Paste", Qt::CTRL | Qt::Key_V, [this] { commands_->Paste(Selected()); });
-    add(m, "nDel", "&Delete", Qt::Key_Delete, [this] { commands_->Delete(Selected()); });
+    add(m, "nDel", "&Delete", Qt::Key_Delete, [this] {
+        if (commands_->Delete(Selected()))
+            SyncDependentWindows();
+    });
     add(m, "nIncorporate", "&Incorporate", Qt::CTRL | Qt::Key_I, [this] {
         cancel_ = false;
         commands_->Merge(Selected(), [this] {
@@ -203,22 +223,27 @@ void TfrmPlayList::CreateMenu()
     add(m, "nFind", "&Find...", Qt::CTRL | Qt::Key_F, [this] { FindDialog().Open(); });
     add(m, "nFindNext", "Find &Next", Qt::Key_F3, [this] { FindNext(); });
     m->addSeparator();
-    add(m, "nSetChannel", "Set C&hannel...", Qt::CTRL | Qt::Key_H, nullptr);
+    add(m, "nSetChannel", "Set C&hannel...", Qt::CTRL | Qt::Key_H, [this] { SetChannelCommand(); });
     QAction *clickMode = add(m, "nClickMode", "Clic&k Mode", {}, [this] { SetClickMode(!clickMode_); });
     clickMode->setCheckable(true);
     m->addSeparator();
     add(m, "nAddRadio", "&Add Radio...", Qt::CTRL | Qt::Key_A, nullptr);
     add(m, "nEditRadio", "&Modify Radio...", Qt::CTRL | Qt::Key_M, nullptr);
     m->addSeparator();
-    add(m, "nAddGroup", "Add &Group...", Qt::CTRL | Qt::Key_G, [this] { PromptAddGroup(); });
-    add(m, "nModifyGroup", "Modif&y Group...", Qt::CTRL | Qt::Key_Y, [this] { PromptRenameGroup(); });
+    add(m, "nAddGroup", "Add &Group...", Qt::CTRL | Qt::Key_G, [this] { AddGroupCommand(); });
+    add(m, "nModifyGroup", "Modif&y Group...", Qt::CTRL | Qt::Key_Y, [this] { ModifyGroupCommand(); });
     m->addSeparator();
     QMenu *data = sub("nDataTool1", "&Data Tool");
     add(data, "nTestRadio", "Test &Radio...", Qt::CTRL | Qt::Key_T, nullptr);
-    add(data, "nTreeGenerator", "Tree &Generator...", {}, nullptr);
-    add(data, "nImportData", "&Import Data...", {}, nullptr);
-    add(data, "nExportData", "&Export Data...", {}, nullptr);
-    add(data, "nExportAllData", "Export &All Data...", {}, nullptr);
+    add(data, "nTreeGenerator", "Tree &Generator...", {}, [this] {
+        TfrmTreeGenerator &generator = TreeGeneratorDialog();
+        generator.show();
+        generator.raise();
+        generator.activateWindow();
+    });
+    add(data, "nImportData", "&Import Data...", {}, [this] { DataCommand(&TfrmData::ImportData); });
+    add(data, "nExportData", "&Export Data...", {}, [this] { DataCommand(&TfrmData::ExportData); });
+    add(data, "nExportAllData", "Export &All Data...", {}, [this] { DataCommand(&TfrmData::ExportAllData); });
     add(data, "nEncry", "Encrypt Data", {}, nullptr)->setVisible(false);
     QMenu *view = sub("nView1", "&View");
     add(view, "nSort", "&Sort", Qt::CTRL | Qt::Key_S, [this] { commands_->Sort(Selected()); });
@@ -258,30 +283,117 @@ void TfrmPlayList::UpdateMenu()
     Action("nClickMode")->setChecked(clickMode_);
     Action("nAddGroup")->setEnabled(!locked);
     Action("nModifyGroup")->setEnabled(IsEditableNode(item) && !station);
+    Action("nSetChannel")->setEnabled(station);
+    const bool idle = frmData == nullptr;
+    Action("nTreeGenerator")->setEnabled(item && (!locked || item->IsTopLevel()));
+    Action("nImportData")->setEnabled(idle && item && !locked);
+    Action("nExportData")->setEnabled(idle && item && !locked);
+    Action("nExportAllData")->setEnabled(idle && item);
 }
 
-void TfrmPlayList::PromptAddGroup()
+void TfrmPlayList::AddGroupCommand()
 {
     TStationNode *item = Selected();
     if (item && IsLockedNode(item) && !item->IsTopLevel())
         return;
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, WithoutMnemonic(Action("nAddGroup")->text()), {},
-                                               QLineEdit::Normal, {}, &ok);
-    if (ok && !name.trimmed().isEmpty())
-        commands_->AddGroup(name.toStdString());
+    GroupDialog().Open("A");
 }
 
-void TfrmPlayList::PromptRenameGroup()
+void TfrmPlayList::ModifyGroupCommand()
 {
     TStationNode *item = Selected();
     if (!IsEditableNode(item) || item->IsStation())
         return;
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, WithoutMnemonic(Action("nModifyGroup")->text()), {},
-                                               QLineEdit::Normal, QString::fromStdString(item->Caption()), &ok);
-    if (ok && !name.trimmed().isEmpty())
-        commands_->RenameGroup(name.toStdString());
+    GroupDialog().Open("M", &item->Caption());
+}
+
+void TfrmPlayList::SetChannelCommand()
+{
+    const TStationNode *item = Selected();
+    TfrmSetChannel &dialog = SetChannelDialog();
+    if (item && item->IsStation())
+        dialog.Open(std::to_string(item->Number()) + "-" + item->Caption());
+    else
+        dialog.Open(dialog.NewEdit->text().toStdString());
+}
+
+void TfrmPlayList::DataCommand(bool (TfrmData::*command)(TStationNode *))
+{
+    TStationNode *item = Selected();
+    if (!item || frmData)
+        return;
+    // Made for this one command, and gone when it ends.
+    std::unique_ptr<TfrmData> tool(frmData = new TfrmData(*commands_, this));
+    (tool.get()->*command)(item);
+    frmData = nullptr;
+}
+
+void TfrmPlayList::SyncDependentWindows()
+{
+    const TStationNode *item = Selected();
+    if (!item)
+        return;
+    if (!item->IsStation()) {
+        if (frmGroup && frmGroup->isVisible() && IsEditableNode(item))
+            frmGroup->edtInput->setText(QString::fromStdString(item->Caption()));
+        return;
+    }
+    if (frmSetChannel && frmSetChannel->isVisible())
+        frmSetChannel->NewEdit->setText(QString::fromStdString(std::to_string(item->Number()) + "-" + item->Caption()));
+}
+
+TfrmGroup &TfrmPlayList::GroupDialog()
+{
+    if (!frmGroup)
+        frmGroup = new TfrmGroup(*commands_, this);
+    return *frmGroup;
+}
+
+TfrmRename &TfrmPlayList::RenameDialog()
+{
+    if (!frmRename)
+        frmRename = new TfrmRename(*lstMusic, this);
+    return *frmRename;
+}
+
+TfrmSetChannel &TfrmPlayList::SetChannelDialog()
+{
+    if (!frmSetChannel)
+        frmSetChannel = new TfrmSetChannel([this] { host_.ChannelsChanged(); }, this);
+    return *frmSetChannel;
+}
+
+TfrmTreeGenerator &TfrmPlayList::TreeGeneratorDialog()
+{
+    if (!frmTreeGenerator)
+        frmTreeGenerator = new TfrmTreeGenerator(*commands_, this);
+    return *frmTreeGenerator;
+}
+
+void TfrmPlayList::ManualUpdate(TStationNode *node, const std::string &package)
+{
+    if (!node)
+        node = commands_->Tree().GroupOfKind(ManualUpdateGroupKind);
+    if (!node || node->Caption().find("......") != std::string::npos)
+        return;
+    Q_EMIT ManualUpdateRequested(QString::fromStdString(package));
+}
+
+void TfrmPlayList::DropOnTree(const QMimeData &mime)
+{
+    // The address if one was dropped, else the first file.
+    QString address, file;
+    for (const QUrl &url : mime.urls()) {
+        if (url.isLocalFile() && file.isEmpty())
+            file = url.toLocalFile();
+        else if (!url.isLocalFile() && address.isEmpty())
+            address = url.toString();
+    }
+    const QString item = address.isEmpty() ? file : address;
+    if (item.endsWith(".zip", Qt::CaseInsensitive))
+        ManualUpdate(nullptr, item.toStdString());
+    // An address would open the station editor for a new station; dropped
+    // files mean nothing to the tree.
 }
 
 // --- Playing ------------------------------------------------------------------------
@@ -569,15 +681,18 @@ void TfrmPlayList::RunSlot(int slot)
     switch (slot) {
     case lsAddGroup:
         if (!item || item->IsTopLevel() || !IsLockedNode(item))
-            PromptAddGroup();
+            AddGroupCommand();
         break;
     case lsModify:
         if (item && !item->IsStation() && !IsLockedNode(item) && IsEditableNode(item))
-            PromptRenameGroup();
+            ModifyGroupCommand();
         break;
     case lsDel:
-        if (IsEditableNode(item))
-            commands_->Delete(item);
+        if (IsEditableNode(item) && commands_->Delete(item))
+            SyncDependentWindows();
+        break;
+    case lsSetChannel:
+        SetChannelCommand();
         break;
     case lsFind:
         FindDialog().Open();
@@ -585,7 +700,7 @@ void TfrmPlayList::RunSlot(int slot)
     case lsClose:
         hide();
         break;
-    default: // station editor and channel dialogs: not available yet
+    default: // the station editor: not available yet
         break;
     }
 }
@@ -619,8 +734,7 @@ void TfrmPlayList::ClearFindMarks()
 }
 
 // In music mode the slots are: add files, add a folder, rename, delete, find,
-// file information and close; rename needs its dialog, which does not exist
-// yet.
+// file information and close.
 void TfrmPlayList::RunMusicSlot(int slot)
 {
     switch (slot) {
@@ -629,6 +743,9 @@ void TfrmPlayList::RunMusicSlot(int slot)
         break;
     case 1:
         lstMusic->AddFolderDialog();
+        break;
+    case 2:
+        Action("nRename")->trigger();
         break;
     case 3:
         lstMusic->DeleteSelected();
@@ -752,6 +869,12 @@ bool TfrmPlayList::TreeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ShortcutOverride)
         UpdateMenu();
+    if (event->type() == QEvent::KeyRelease) {
+        const int released = static_cast<QKeyEvent *>(event)->key();
+        if (released == Qt::Key_Up || released == Qt::Key_Down)
+            SyncDependentWindows();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
@@ -760,7 +883,8 @@ bool TfrmPlayList::TreeEvent(QEvent *event)
         return true;
     }
     if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
-        commands_->Delete(Selected());
+        if (commands_->Delete(Selected()))
+            SyncDependentWindows();
         return true;
     }
     return false;
@@ -783,7 +907,11 @@ bool TfrmPlayList::ViewportEvent(QEvent *event)
     case QEvent::DragMove: {
         auto *drag = static_cast<QDragMoveEvent *>(event);
         if (drag->source() != rtvRadio) {
-            drag->ignore();
+            // From another program: a data package is taken.
+            if (drag->mimeData()->hasUrls())
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
             return true;
         }
         // Near the top or bottom edge the tree scrolls a line at a time.
@@ -806,8 +934,13 @@ bool TfrmPlayList::ViewportEvent(QEvent *event)
     }
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
-        if (drop->source() == rtvRadio)
+        if (drop->source() == rtvRadio) {
             commands_->MoveNode(Selected(), rtvRadio->NodeAt(drop->position().toPoint()));
+        } else {
+            drop->acceptProposedAction();
+            DropOnTree(*drop->mimeData());
+            return true;
+        }
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
         return true;

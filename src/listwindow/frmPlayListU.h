@@ -19,6 +19,7 @@
 #include "stations/RadioTextDB.h"
 
 class QAction;
+class QMimeData;
 class QLabel;
 class QScrollBar;
 class QMenu;
@@ -27,6 +28,11 @@ class TRadioTreeView;
 class TSkin;
 
 class TMyListBox;
+class TfrmData;
+class TfrmGroup;
+class TfrmRename;
+class TfrmSetChannel;
+class TfrmTreeGenerator;
 
 class TfrmPlayList : public QWidget, public TPlayListWindow, public TFindTarget {
     Q_OBJECT
@@ -57,6 +63,28 @@ public:
     TfrmFind &FindDialog();
     // Repeats the last search while the find dialog has a text.
     void FindNext();
+
+    // The small dialogs, each made on first use and kept.
+    TfrmGroup &GroupDialog();
+    TfrmRename &RenameDialog();
+    TfrmSetChannel &SetChannelDialog();
+    TfrmTreeGenerator &TreeGeneratorDialog();
+    // Add Group and Modify Group: the group dialog in mode "A" or "M".
+    void AddGroupCommand();
+    void ModifyGroupCommand();
+    // Set Channel, with the selected station as the new name.
+    void SetChannelCommand();
+    // The data tool's commands on the selected node; the tool lives for one
+    // command. Nothing while one runs.
+    void DataCommand(bool (TfrmData::*command)(TStationNode *));
+    // The data tool while a command runs, else nullptr.
+    TfrmData *DataTool() const { return frmData; }
+    // A manual data update: with no node the manual update node marks it.
+    // Refused without such a node, and while an update runs (its caption
+    // shows "......"). The update window and its worker take the request.
+    void ManualUpdate(TStationNode *node, const std::string &package);
+    // Files or an address dropped from another program on the tree.
+    void DropOnTree(const QMimeData &mime);
 
     // The music list shown in music mode.
     TMyListBox &MusicList() const { return *lstMusic; }
@@ -103,6 +131,9 @@ Q_SIGNALS:
     // Another music entry took the focus: an open file information window
     // follows it.
     void MusicFocusChanged(const std::string &entry);
+    // A manual data update was asked for, from the dropped package (may be
+    // empty: the user names it in the update window).
+    void ManualUpdateRequested(const QString &package);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -132,8 +163,9 @@ private:
     QScrollBar *ShownScrollBar() const;
     void PlaySelected();
     void TreeActivated(TStationNode *node);
-    void PromptAddGroup();
-    void PromptRenameGroup();
+    // The group dialog and Set Channel follow the tree's selection while
+    // they are shown.
+    void SyncDependentWindows();
     bool TreeEvent(QEvent *event);
     bool ViewportEvent(QEvent *event);
     bool ThumbEvent(QEvent *event);
@@ -152,6 +184,11 @@ private:
     TMyListBox *lstMusic = nullptr;
     QMenu *pmListMenu = nullptr;
     TfrmFind *frmFind = nullptr;
+    TfrmGroup *frmGroup = nullptr;
+    TfrmRename *frmRename = nullptr;
+    TfrmSetChannel *frmSetChannel = nullptr;
+    TfrmTreeGenerator *frmTreeGenerator = nullptr;
+    TfrmData *frmData = nullptr;
     QWidget *pbSlide = nullptr;
     QLabel *lblResize = nullptr;
     QMenu *pmTreeMenu = nullptr;

@@ -199,6 +199,15 @@ void TMusicList::InsertEntry(const std::string &entry, int position)
     changed_ = true;
 }
 
+bool TMusicList::ReplaceEntry(int index, const std::string &entry)
+{
+    if (index < 0 || index >= Count())
+        return false;
+    entries_[static_cast<std::size_t>(index)] = entry;
+    changed_ = true;
+    return true;
+}
+
 void TMusicList::Remove(std::vector<int> indexes)
 {
     indexes = ValidIndexes(std::move(indexes), Count());

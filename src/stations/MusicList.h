@@ -67,6 +67,9 @@ public:
     // Inserts one entry as it is (a dropped address), at the end when the
     // position is negative or past the end.
     void InsertEntry(const std::string &entry, int position);
+    // The entry at a valid index becomes `entry` (its file was renamed); the
+    // list is marked changed so that the next start finds the new name.
+    bool ReplaceEntry(int index, const std::string &entry);
     // Removes the entries at these indexes (any order, repeats allowed).
     void Remove(std::vector<int> indexes);
     void Clear();

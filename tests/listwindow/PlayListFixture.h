@@ -25,6 +25,7 @@ public:
     QWidget Window;
     std::vector<std::pair<int, std::string>> Channels;
     int Hidden = 0;
+    int ChannelsChangedCount = 0;
     QRect MainWindowRect() const override { return Window.geometry(); }
     void MoveMainWindow(const QPoint &topLeft) override { Window.move(topLeft); }
     void SetChannelFromTree(int number, int id, const std::string &hint) override
@@ -34,6 +35,7 @@ public:
     }
     void PlayListHidden() override { ++Hidden; }
     void MainKeyPress(QKeyEvent *) override {}
+    void ChannelsChanged() override { ++ChannelsChangedCount; }
 };
 
 // Program folder with the source tree's skins and the small station tree

@@ -29,7 +29,7 @@ protected:
 
 } // namespace
 
-TEST_F(PlayListMusic, ListMenuDeletesAndClearsAndLeavesTheMissingRenameDialogDisabled)
+TEST_F(PlayListMusic, ListMenuDeletesAndClears)
 {
     list_->SetRadioMode(false);
     const auto files = AddMusic(3);
@@ -39,7 +39,6 @@ TEST_F(PlayListMusic, ListMenuDeletesAndClearsAndLeavesTheMissingRenameDialogDis
     EXPECT_EQ(music.List().Entries(), (std::vector<std::string>{files[0], files[2]}));
     Trigger("nClearAll_LB");
     EXPECT_EQ(music.List().Count(), 0);
-    EXPECT_FALSE(list_->findChild<QAction *>("nRename")->isEnabled());
 }
 
 TEST_F(PlayListMusic, FileInfoIsAskedForTheFocusedEntryAndFollowsTheArrowKeys)
