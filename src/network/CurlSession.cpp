@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <chrono>
 
 namespace {
 
@@ -26,6 +28,24 @@ size_t WriteBody(char *data, size_t size, size_t count, void *user)
     }
     sink->Received += n;
     return n;
+}
+
+using TClock = std::chrono::steady_clock;
+
+// When the transfer last received a byte.
+struct TActivity {
+    curl_off_t Bytes = -1;
+    TClock::time_point At = TClock::now();
+};
+
+int OnProgress(void *user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
+{
+    auto *activity = static_cast<TActivity *>(user);
+    if (received != activity->Bytes) {
+        activity->Bytes = received;
+        activity->At = TClock::now();
+    }
+    return 0;
 }
 
 // The result of the one transfer on the multi handle.
@@ -61,6 +81,13 @@ void TCurlSession::Perform(const TBodySink *sink)
         throw EDownloadError("The download was stopped");
     char error[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error);
+    // curl's own low-speed limit averages over its window, so a burst
+    // followed by silence would be let run for twice the time-out.
+    TActivity activity;
+    bool connected = false;
+    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, readTimeoutMs_ > 0 ? 0L : 1L);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, &activity);
     curl_multi_add_handle(multi_, easy_);
     CURLcode result = CURLE_OK;
     int running = 1;
@@ -77,9 +104,29 @@ void TCurlSession::Perform(const TBodySink *sink)
             result = TransferResult(multi_);
             break;
         }
+        int waitMs = 1000;
+        if (readTimeoutMs_ > 0) {
+            if (!connected) {
+                curl_off_t connectTime = 0;
+                curl_easy_getinfo(easy_, CURLINFO_CONNECT_TIME_T, &connectTime);
+                connected = connectTime > 0;
+                if (connected)
+                    activity.At = TClock::now();
+            }
+            if (connected) {
+                const auto idle =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - activity.At).count();
+                if (idle >= readTimeoutMs_) {
+                    result = CURLE_OPERATION_TIMEDOUT;
+                    snprintf(error, sizeof error, "Read timed out: no data for %ld ms", readTimeoutMs_);
+                    break;
+                }
+                waitMs = static_cast<int>(std::min<long long>(waitMs, readTimeoutMs_ - idle));
+            }
+        }
         // curl shortens the wait to its own next time-out; Stop's wake-up
         // ends it at once.
-        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
     }
     // Taking the handle off in mid-transfer closes its connection.
     curl_multi_remove_handle(multi_, easy_);

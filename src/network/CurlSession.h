@@ -50,8 +50,12 @@ public:
     bool Stopped() const { return stopped_; }
     // Owner's thread: closes every connection kept for reuse.
     void Disconnect();
+    // Once connected, a transfer that receives no byte for this long fails
+    // (0: no such limit).
+    void SetReadTimeout(long milliseconds) { readTimeoutMs_ = milliseconds; }
 
 private:
+    long readTimeoutMs_ = 0;
     CURLM *multi_ = nullptr;
     CURL *easy_ = nullptr;
     std::mutex multiMutex_; // Stop's wake-up against Disconnect's new multi handle

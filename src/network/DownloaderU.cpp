@@ -7,12 +7,12 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -201,6 +201,11 @@ bool ForceFileFolder(const std::string &path)
     return QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
 }
 
+void DeleteTargetFile(const std::string &path)
+{
+    QFile::remove(QString::fromStdString(path));
+}
+
 bool WriteWholeFile(const std::string &path, const std::string &bytes)
 {
     QSaveFile file(QString::fromStdString(path));
@@ -236,6 +241,7 @@ THttpDownloader::THttpDownloader()
                {"Accept-Encoding", DefaultAcceptEncoding},
                {"Accept-Language", DefaultAcceptLanguage}}
 {
+    session_.SetReadTimeout(ReadTimeoutSeconds * 1000);
 }
 
 THttpDownloader::~THttpDownloader()
@@ -425,7 +431,7 @@ int THttpDownloader::DownLoad2(const std::string &address, const std::string &pa
             throw EDownloadError("Cannot write " + path);
     } catch (const std::exception &e) {
         file.cancelWriting();
-        std::remove(path.c_str());
+        DeleteTargetFile(path);
         return Fail(context, e);
     }
     if (response.LastModified >= 0)
@@ -463,7 +469,7 @@ int THttpDownloader::DownLoadM(const std::string &address, const std::string &pa
         if (!WriteWholeFile(path, body))
             throw EDownloadError("Cannot write " + path);
     } catch (const std::exception &e) {
-        std::remove(path.c_str());
+        DeleteTargetFile(path);
         return Fail(context, e);
     }
     if (response.LastModified >= 0)

@@ -86,5 +86,7 @@ private:
 bool SetFileTimesFromServer(const std::string &path, long long serverTime);
 // Creates the folder of path with every missing parent.
 bool ForceFileFolder(const std::string &path);
+// Deletes the file at path; a folder there is left alone.
+void DeleteTargetFile(const std::string &path);
 // Writes bytes to path through a temporary file renamed over it.
 bool WriteWholeFile(const std::string &path, const std::string &bytes);

@@ -10,7 +10,6 @@
 #include <QSaveFile>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -272,11 +271,11 @@ int TFtpDownloader::DownLoadFile(const std::string &address, const std::string &
         else if (!(inMemory ? WriteWholeFile(path, body) : file.commit()))
             throw EDownloadError("Cannot write " + path);
     } catch (const std::exception &e) {
-        std::remove(path.c_str());
+        DeleteTargetFile(path);
         return Fail(Context("TFtpDownloader.DownLoad2(%s), Reset!!!", address), e);
     }
     if (result == drFailed)
-        std::remove(path.c_str());
+        DeleteTargetFile(path);
     if (result == drDownloaded)
         SetFileTimesFromServer(path, copy.Time);
     return result;

@@ -96,7 +96,7 @@ TEST_P(HttpFileOperation, FreshUpToDateForcedAndChanged)
     const std::string lastModified = "Wed, 21 Oct 2015 07:28:00 GMT";
     const long long lastModifiedSeconds = 1445412480;
     const std::string url = Peer().Url("/dated?size=5000&lm=" + ReplaceAll(lastModified, " ", "%20")) +
-                            "&case=" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+                            "&case=" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const std::string path = Target("deeper/folders/pkg.bin");
     const std::string requestPath = url.substr(url.find("/dated"));
     const auto gets = [&] { return Count(Peer().Requests(), "GET " + requestPath + "\n"); };
@@ -234,6 +234,14 @@ TEST_F(HttpDownloader, ALimitAsLargeAsTheBodyIsEnough)
     http.SetLimits({5000, 0});
     EXPECT_EQ(http.DownLoad2(Peer().Url("/big?size=5000"), Target(), true), drDownloaded);
     EXPECT_EQ(ReadFileBytes(Target()).size(), 5000u);
+}
+
+TEST_F(HttpDownloader, AFolderAtThePathIsNeverDeleted)
+{
+    std::filesystem::create_directories(Target());
+    EXPECT_EQ(http.DownLoad2(Peer().Url("/big?size=10"), Target(), true), drFailed);
+    EXPECT_EQ(http.DownLoadM(Peer().Url("/big?size=10"), Target(), true), drFailed);
+    EXPECT_TRUE(std::filesystem::is_directory(Target()));
 }
 
 TEST_F(HttpDownloader, IntoAStream)
