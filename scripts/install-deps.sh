@@ -21,8 +21,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool trayer imagemagick
   pulseaudio pulseaudio-utils icecast2 ffmpeg sox espeak-ng
-  # an RTSP server for the Real player's tests
-  python3-gi gir1.2-gst-rtsp-server-1.0
+  # RTSP and RTMP servers for the Real and Flash players' tests
+  python3-gi gir1.2-gst-rtsp-server-1.0 nginx-light libnginx-mod-rtmp
   # peers of the MP3 header and tag tests
   lame id3v2
   python3 python3-pyftpdlib

@@ -187,6 +187,76 @@ std::string THttpFolder::Url(const std::string &name) const
     return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
 }
 
+namespace {
+
+// Whether the kernel's table has a socket on the loopback port in the state
+// ("0A" listening, "01" connected), read without making a connection.
+bool PortInState(int port, const char *state)
+{
+    char hex[8];
+    std::snprintf(hex, sizeof hex, ":%04X", port);
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, st;
+        fields >> slot >> local >> remote >> st;
+        if (local.size() > 5 && local.compare(local.size() - 5, 5, hex) == 0 && st == state)
+            return true;
+    }
+    return false;
+}
+
+const char *const kRtspServer = R"(import sys, gi
+gi.require_version('Gst', '1.0')
+gi.require_version('GstRtspServer', '1.0')
+from gi.repository import Gst, GstRtspServer, GLib
+Gst.init(None)
+server = GstRtspServer.RTSPServer()
+server.set_address('127.0.0.1')
+server.set_service(sys.argv[1])
+factory = GstRtspServer.RTSPMediaFactory()
+factory.set_launch('( audiotestsrc is-live=true wave=sine freq=440 ! audioconvert ! audioresample '
+                   '! opusenc bitrate=64000 ! rtpopuspay name=pay0 pt=96 )')
+factory.set_shared(True)
+server.get_mount_points().add_factory('/tone', factory)
+server.attach(None)
+GLib.MainLoop().run()
+)";
+
+} // namespace
+
+TRtspStream::TRtspStream() : port_(FreeLoopbackPort())
+{
+    WriteFileBytes(dir_ / "rtsp_server.py", kRtspServer);
+    server_ = std::make_unique<TChild>(
+        std::vector<std::string>{"/usr/bin/python3", dir_ / "rtsp_server.py", std::to_string(port_)});
+    started_ = WaitUntil([this] { return PortInState(port_, "0A"); }, 10000);
+}
+
+std::string TRtspStream::Url() const { return "rtsp://127.0.0.1:" + std::to_string(port_) + "/tone"; }
+
+TRtmpStream::TRtmpStream() : port_(FreeLoopbackPort())
+{
+    WriteFileBytes(dir_ / "nginx.conf",
+                   "load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;\n"
+                   "daemon off;\nmaster_process off;\npid " + (dir_ / "nginx.pid") + ";\n"
+                   "error_log " + (dir_ / "error.log") + ";\n"
+                   "events { worker_connections 64; }\n"
+                   "rtmp { server { listen 127.0.0.1:" + std::to_string(port_) + ";\n"
+                   "  application live { live on; } } }\n");
+    server_ = std::make_unique<TChild>(std::vector<std::string>{
+        "/usr/sbin/nginx", "-p", dir_.Path(), "-e", dir_ / "error.log", "-c", dir_ / "nginx.conf"});
+    if (!WaitUntil([this] { return PortInState(port_, "0A"); }, 10000))
+        return;
+    source_ = std::make_unique<TChild>(std::vector<std::string>{
+        "ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=440",
+        "-c:a", "aac", "-b:a", "96k", "-f", "flv", Url()});
+    started_ = WaitUntil([this] { return PortInState(port_, "01"); }, 10000);
+}
+
+std::string TRtmpStream::Url() const { return "rtmp://127.0.0.1:" + std::to_string(port_) + "/live/tone"; }
+
 bool MakeToneFile(const std::string &path, double seconds, const std::string &title)
 {
     std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i sine=frequency=440:duration=" +

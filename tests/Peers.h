@@ -66,5 +66,36 @@ private:
     std::unique_ptr<TChild> server_;
 };
 
+// GStreamer's RTSP server (from Debian's Python) with one mount "/tone": a
+// 440 Hz tone as Opus over RTP.
+class TRtspStream {
+public:
+    TRtspStream();
+    bool Started() const { return started_; }
+    std::string Url() const;
+
+private:
+    TempDir dir_;
+    int port_;
+    bool started_ = false;
+    std::unique_ptr<TChild> server_;
+};
+
+// nginx's RTMP server with one live stream "/live/tone" that ffmpeg
+// publishes: a 440 Hz tone as AAC.
+class TRtmpStream {
+public:
+    TRtmpStream();
+    bool Started() const { return started_; }
+    std::string Url() const;
+
+private:
+    TempDir dir_;
+    int port_;
+    bool started_ = false;
+    std::unique_ptr<TChild> server_;
+    std::unique_ptr<TChild> source_;
+};
+
 // Makes a media file with ffmpeg; true when it exists afterwards.
 bool MakeToneFile(const std::string &path, double seconds, const std::string &title = "");

@@ -199,6 +199,7 @@ void FlashControl::SetMovie(const std::string &address)
     ++loads_;
     movie_ = address;
     running_ = false;
+    clipOpening_ = clipOpen_ = metaDataSent_ = false;
     failure_ = TMediaFailure::None;
     failureDetail_.clear();
     wmp_->SetURL({});
@@ -247,19 +248,29 @@ void FlashControl::OpenStateChange(int state)
 {
     if (!running_)
         return;
-    if (state == WMPControl::wmposMediaConnecting)
+    if (state == WMPControl::wmposMediaConnecting) {
+        clipOpening_ = true;
         RaiseState(msConnecting);
-    else if (state == WMPControl::wmposMediaOpen)
-        Raise("OnRecvMetaData");
+    } else if (state == WMPControl::wmposMediaOpen && clipOpening_) {
+        clipOpen_ = true;
+    }
 }
 
 void FlashControl::PlayStateChange(int state)
 {
-    if (!running_)
+    // What the last stream reports after the movie changed is not the movie's.
+    if (!running_ || !clipOpening_)
         return;
     switch (state) {
     case WMPControl::wmppsBuffering: RaiseState(msBuffering); break;
-    case WMPControl::wmppsPlaying: RaiseState(msPlaying); break;
+    case WMPControl::wmppsPlaying:
+        // The stream's length and picture size are known once it plays.
+        if (clipOpen_ && !metaDataSent_) {
+            metaDataSent_ = true;
+            Raise("OnRecvMetaData");
+        }
+        RaiseState(msPlaying);
+        break;
     case WMPControl::wmppsPaused: RaiseState(msPaused); break;
     case WMPControl::wmppsMediaEnded: RaiseState(msEnded); break;
     case WMPControl::wmppsStopped: RaiseState(msStopped); break;

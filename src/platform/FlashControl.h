@@ -99,6 +99,11 @@ private:
     int backgroundColor_ = 0xFFFFFF;
     std::string allowFullScreen_ = "false";
     bool running_ = false; // a movie is loaded
+    // The stream of the current movie began to load, was opened, and its
+    // metadata went to the movie's host.
+    bool clipOpening_ = false;
+    bool clipOpen_ = false;
+    bool metaDataSent_ = false;
     int loads_ = 0;        // calls queued for an older movie are dropped
     TMediaFailure failure_ = TMediaFailure::None;
     std::string failureDetail_;

@@ -98,7 +98,7 @@ RealControl::RealControl(QWidget *parent) : QWidget(parent)
     wmp_->SetStretchToFit(true);
     wmp_->SetUiMode("none");
     wmp_->settings().SetEnableErrorDialogs(false);
-    wmp_->settings().SetAutoStart(false);
+    wmp_->settings().SetAutoStart(true);
     wmp_->OnOpenStateChange = [this](int state) { OpenStateChange(state); };
     wmp_->OnPlayStateChange = [this](int state) { PlayStateChange(state); };
     wmp_->OnMediaError = [this] { MediaError(); };
@@ -155,6 +155,7 @@ void RealControl::SetSource(const std::string &address)
     ++loads_;
     entries_.clear();
     entry_ = 0;
+    playRequested_ = entryLoaded_ = false;
     failure_ = TMediaFailure::None;
     failureDetail_.clear();
     if (address.empty()) {
@@ -169,13 +170,13 @@ void RealControl::SetSource(const std::string &address)
         return;
     }
     entries_ = {address};
-    PlayEntry(0);
 }
 
 void RealControl::PlayEntry(size_t index)
 {
     entry_ = index;
-    clipOpen_ = false;
+    entryLoaded_ = true;
+    clipOpening_ = clipOpen_ = false;
     wmp_->SetURL(entries_[index]);
 }
 
@@ -229,14 +230,16 @@ void RealControl::TakeMetafile(const std::string &text, const std::string &addre
         return;
     }
     // Played at once when DoPlay came before the list.
-    PlayEntry(0);
+    if (playRequested_)
+        PlayEntry(0);
 }
 
 void RealControl::OpenStateChange(int state)
 {
     if (state == WMPControl::wmposMediaConnecting) {
+        clipOpening_ = true;
         SetState(rpsContacting);
-    } else if (state == WMPControl::wmposMediaOpen) {
+    } else if (state == WMPControl::wmposMediaOpen && clipOpening_) {
         clipOpen_ = true;
         WMPControl::TMedia &media = wmp_->currentMedia();
         if (OnTitleChange)
@@ -253,6 +256,10 @@ void RealControl::OpenStateChange(int state)
 
 void RealControl::PlayStateChange(int state)
 {
+    // What the last clip reports after a new one was loaded is not this one's;
+    // only the stop that unloads it counts.
+    if (!clipOpening_ && state != WMPControl::wmppsStopped)
+        return;
     switch (state) {
     case WMPControl::wmppsBuffering:
         SetState(rpsBuffering);
@@ -293,9 +300,14 @@ void RealControl::SetMute(bool mute) { wmp_->settings().SetMute(mute); }
 
 void RealControl::DoPlay()
 {
-    // The first play of a source starts it; later ones resume it.
-    wmp_->settings().SetAutoStart(true);
-    if (!entries_.empty())
+    // The first play of a source (or the first after a stop) loads it;
+    // later ones resume it.
+    playRequested_ = true;
+    if (entries_.empty())
+        return; // a metafile on its way plays when it arrives
+    if (!entryLoaded_)
+        PlayEntry(entry_);
+    else
         wmp_->controls().play();
 }
 
@@ -303,7 +315,7 @@ void RealControl::DoPause() { wmp_->controls().pause(); }
 
 void RealControl::DoStop()
 {
-    wmp_->settings().SetAutoStart(false);
+    entryLoaded_ = false;
     wmp_->controls().stop();
 }
 

@@ -41,7 +41,7 @@ public:
 
     // A local path reads back as "file://" and the path.
     const std::string &Source() const { return source_; }
-    // Loads an address (an empty one unloads); DoPlay starts it.
+    // Takes an address (an empty one unloads); DoPlay loads and starts it.
     void SetSource(const std::string &address);
     // "ImageWindow": the control shows the clip's picture only, which is all
     // it ever shows.
@@ -99,7 +99,10 @@ private:
     std::string controls_;
     std::vector<std::string> entries_; // what the source plays: itself, or a metafile's list
     size_t entry_ = 0;
+    bool playRequested_ = false; // DoPlay came since the source was set
+    bool entryLoaded_ = false;   // the current entry went to the engine
     int playState_ = rpsStopped;
+    bool clipOpening_ = false; // the current clip began to load
     bool clipOpen_ = false;
     int loads_ = 0; // a metafile fetched for an older source is dropped
     TMediaFailure failure_ = TMediaFailure::None;

@@ -462,7 +462,7 @@ bool WMPControl::TControls::isAvailable(const std::string &name) const
     const TEngine &e = *c_.e_;
     const bool paused = e.Clip().Paused;
     if (name == "play")
-        return !e.Url.empty() && (paused || (!e.Loading && !e.Loaded));
+        return !e.Url.empty() && (paused || (!e.Sent && !e.Loading && !e.Loaded));
     if (name == "pause")
         return e.Loaded && !paused;
     if (name == "stop")
@@ -479,7 +479,8 @@ bool WMPControl::TControls::isAvailable(const std::string &name) const
 void WMPControl::TControls::play()
 {
     TEngine &e = *c_.e_;
-    if (e.Loading || e.Loaded)
+    // A load on its way to the engine is not sent a second time.
+    if (e.Sent || e.Loading || e.Loaded)
         e.Media->SetPaused(false);
     else if (!e.Url.empty())
         c_.SetURL(e.Url);

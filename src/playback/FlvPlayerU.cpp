@@ -135,11 +135,11 @@ std::string TFlvPlayer::Query(const std::string &name)
     if (!fFlash || fMovieState < 0)
         return {};
     return GuardedCall("TFlvPlayer", [this, &name] {
-        return AnswerValue(fFlash->CallFunction(FlashRequest("getProperty", "<string>" + name + "</string>")));
+        return fFlash->CallFunction(FlashRequest("getProperty", "<string>" + name + "</string>"));
     });
 }
 
-int TFlvPlayer::QueryNumber(const std::string &name) { return NumberOr(Query(name), 0); }
+int TFlvPlayer::QueryNumber(const std::string &name) { return NumberOr(AnswerValue(Query(name)), 0); }
 
 void TFlvPlayer::Command(const std::string &arguments)
 {

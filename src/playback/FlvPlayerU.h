@@ -52,8 +52,8 @@ protected:
 private:
     void ResetState();
     void FlashCall(const std::string &request);
-    // A running movie answers; without one queries answer empty and commands
-    // are not sent.
+    // A running movie answers (the whole answer); without one queries answer
+    // empty and commands are not sent.
     std::string Query(const std::string &name);
     int QueryNumber(const std::string &name);
     void Command(const std::string &arguments);

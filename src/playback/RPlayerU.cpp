@@ -22,6 +22,7 @@ TRPlayer::TRPlayer(QWidget *owner) : TPlayer(owner)
     }
     fReal->SetControls("ImageWindow");
     fReal->setGeometry(rect());
+    fReal->hide(); // shown when a clip with a picture plays
     fReal->OnPlayStateChange = [this](int state) { PlayStateChange(state); };
     fReal->OnBuffering = [this](int, int percent) { fBuffering = percent; };
     fReal->OnErrorMessage = [this](const std::string &) { ErrorMessage(); };

@@ -3,6 +3,8 @@
 
 #include "playback/PlayHostU.h"
 #include "playback/StreamUrlParserUnit.h"
+#include "playback/FlvPlayerU.h"
+#include "playback/RPlayerU.h"
 #include "playback/WMPlayerU.h"
 #include "platform/WMPControl.h"
 
@@ -218,16 +220,20 @@ TEST(PlayCurURL, ExceptionGoesToTheHostAndTheCursorComesBack)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-TEST(CreatePlayerOfKind, WindowsMediaForItsKindsNothingYetForTheOthers)
+TEST(CreatePlayerOfKind, EachKindGetsItsVariantAndTheWebKindsNothingYet)
 {
     WMPControl::SetDefaultOptions({"null", 3});
     QWidget panel;
-    for (char kind : {'0', '2', 'z'}) {
+    const auto check = [&panel](char kind, auto isVariant) {
         std::unique_ptr<TPlayer> player(CreatePlayerOfKind(kind, &panel));
-        EXPECT_NE(dynamic_cast<TWMPlayer *>(player.get()), nullptr) << kind;
+        EXPECT_TRUE(isVariant(player.get())) << kind;
         EXPECT_EQ(player->parentWidget(), &panel);
-    }
-    for (char kind : {'1', '3', '4', '5', '6'})
+    };
+    for (char kind : {'0', '2', 'z'})
+        check(kind, [](TPlayer *p) { return dynamic_cast<TWMPlayer *>(p) != nullptr; });
+    check('1', [](TPlayer *p) { return dynamic_cast<TRPlayer *>(p) != nullptr; });
+    check('3', [](TPlayer *p) { return dynamic_cast<TFlvPlayer *>(p) != nullptr; });
+    for (char kind : {'4', '5', '6'})
         EXPECT_EQ(CreatePlayerOfKind(kind, &panel), nullptr) << kind;
 }
 

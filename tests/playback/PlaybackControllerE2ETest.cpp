@@ -12,6 +12,7 @@
 #include "platform/WMPControl.h"
 #include "playback/PlayListSource.h"
 #include "playback/PlaybackController.h"
+#include "playback/StreamUrlParserUnit.h"
 #include "playback/VideoSurface.h"
 #include "stations/RadioTextDB.h"
 
@@ -365,6 +366,24 @@ TEST_F(PlaybackControllerE2E, MusicListWithOnePlayableEntryGoesRoundPastTheOther
     ASSERT_TRUE(WaitRunningEvents([&] { return display_.Count(Msg(34)) == 2; }, 20000)) << display_.Last();
     EXPECT_EQ(display_.Count(Msg(35) + ": unsupported format"), 1);
     EXPECT_EQ(display_.Count(Msg(35) + ": no entry of the music list could be played"), 0);
+    playback.StopPlaying();
+}
+
+TEST_F(PlaybackControllerE2E, MusicListOfM4aFilesPlaysThroughInTheRealPlayer)
+{
+    std::vector<std::string> files;
+    for (const char *name : {"one.m4a", "two.m4a", "three.m4a"}) {
+        files.push_back(dir_ / name);
+        ASSERT_TRUE(MakeToneFile(files.back(), 1.0));
+    }
+    TMusicList list(files);
+    TPlaybackController playback(display_);
+    playback.SetPlayList(&list);
+    playback.PlayMusicEntry();
+    ASSERT_TRUE(WaitRunningEvents([&] { return display_.Count(Msg(34)) >= 3; }, 30000)) << display_.Last();
+    EXPECT_GE(list.moves, 2);
+    EXPECT_EQ(playback.PlayerKind(), pkReal);
+    EXPECT_EQ(display_.Count(Msg(35) + ": unsupported format"), 0);
     playback.StopPlaying();
 }
 

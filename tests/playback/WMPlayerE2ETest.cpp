@@ -1,6 +1,8 @@
 #include "Peers.h"
+#include "PlayerTestHost.h"
 
 #include "playback/PlayHostU.h"
+#include "playback/FlvPlayerU.h"
 #include "playback/WMPlayerU.h"
 #include "platform/WMPControl.h"
 
@@ -17,58 +19,6 @@
 namespace {
 
 constexpr int NetworkTimeout = 3; // seconds; short so that failures come quickly
-
-// A host like the video window: a missing player or control counts as 99.
-class TTestHost : public TPlayerHost {
-public:
-    std::string Address;
-    std::vector<int> Codes;
-    QWidget Panel;
-
-    TWMPlayer *WMPlayer() const { return dynamic_cast<TWMPlayer *>(Player()); }
-    bool Saw(int code) const { return std::find(Codes.begin(), Codes.end(), code) != Codes.end(); }
-    // Waits, running the event loop, until the code arrives.
-    bool WaitFor(int code, int timeoutMs)
-    {
-        return WaitUntil([&] { QCoreApplication::processEvents(); return Saw(code); }, timeoutMs);
-    }
-
-protected:
-    std::string CurrentAddress() const override { return Address; }
-    QWidget *PlayerPanel() override { return &Panel; }
-    void BeginOpen() override { Codes.clear(); }
-    void PlayerNotReady() override { Codes.push_back(psFailed); }
-    void ApplySound(TPlayer &player) override
-    {
-        player.SetMute(false);
-        player.SetVolume(100);
-        player.SetBalance(0);
-        player.SetVideoVisible(false);
-    }
-    void EnableCheckTimer() override {}
-    void StateChange(TPlayer *, int state) override { Codes.push_back(state); }
-};
-
-// The codes must contain want in this order (others may come between).
-bool InOrder(const std::vector<int> &codes, const std::vector<int> &want)
-{
-    auto at = codes.begin();
-    for (int code : want) {
-        at = std::find(at, codes.end(), code);
-        if (at == codes.end())
-            return false;
-        ++at;
-    }
-    return true;
-}
-
-std::string Show(const std::vector<int> &codes)
-{
-    std::string text;
-    for (int c : codes)
-        text += std::to_string(c) + " ";
-    return text;
-}
 
 struct WMPlayerE2E : ::testing::Test {
     void SetUp() override
@@ -92,7 +42,7 @@ TEST_F(WMPlayerE2E, LiveIcecastStreamPlaysWithBitRateAndIcyTitles)
     ASSERT_EQ(host.CurKind, '2');
     ASSERT_TRUE(host.WaitFor(psPlaying, 10000)) << Show(host.Codes);
     EXPECT_TRUE(InOrder(host.Codes, {psConnecting, psMediaOpened, psBuffering, psPlaying})) << Show(host.Codes);
-    TWMPlayer &player = *host.WMPlayer();
+    TWMPlayer &player = *host.PlayerAs<TWMPlayer>();
     EXPECT_EQ(player.PlayState(), psPlaying);
     EXPECT_EQ(player.Duration(), 0) << "a live stream has no length";
     EXPECT_FALSE(player.Control()->seekable());
@@ -168,7 +118,7 @@ TEST_F(WMPlayerE2E, LocalFilePlaysToItsEndWithTagsAndLength)
     host.PlayCurURL();
     ASSERT_TRUE(host.LocalFile());
     ASSERT_TRUE(host.WaitFor(psPlaying, 5000)) << Show(host.Codes);
-    TWMPlayer &player = *host.WMPlayer();
+    TWMPlayer &player = *host.PlayerAs<TWMPlayer>();
     EXPECT_EQ(player.ClipTitle, "Test Tone");
     EXPECT_NEAR(player.Duration(), 2000, 100);
     EXPECT_TRUE(player.Control()->seekable());
@@ -180,7 +130,7 @@ TEST_F(WMPlayerE2E, LocalFilePlaysToItsEndWithTagsAndLength)
     host.Address = dir / "Untitled Tone.wav";
     host.PlayCurURL();
     ASSERT_TRUE(host.WaitFor(psMediaOpened, 5000)) << Show(host.Codes);
-    EXPECT_EQ(host.WMPlayer(), &player) << "same kind, same player";
+    EXPECT_EQ(host.PlayerAs<TWMPlayer>(), &player) << "same kind, same player";
     EXPECT_EQ(player.ClipTitle, "Untitled Tone");
     // 44100 stereo 16-bit samples a second, from the moment it plays.
     ASSERT_TRUE(host.WaitFor(psPlaying, 5000)) << Show(host.Codes);
@@ -196,7 +146,7 @@ TEST_F(WMPlayerE2E, VolumeIsHeardOnAScaleOfLoudness)
     host.Address = dir / "long.mp3";
     host.PlayCurURL();
     ASSERT_TRUE(host.WaitFor(psPlaying, 5000)) << Show(host.Codes);
-    TWMPlayer &player = *host.WMPlayer();
+    TWMPlayer &player = *host.PlayerAs<TWMPlayer>();
     const auto peakAt = [&](int volume) {
         player.SetVolume(volume);
         PumpEvents(700); // what the server had buffered at the old volume plays out
@@ -232,11 +182,12 @@ TEST_F(WMPlayerE2E, HlsPlaylistPlaysThroughWindowsMediaWhenAskedFor)
     EXPECT_TRUE(host.WaitFor(psMediaEnded, 10000)) << Show(host.Codes);
     EXPECT_FALSE(host.Saw(psFailed));
 
-    // Classified by itself it is a Flash address, and that player is not built yet.
+    // Classified by itself it is a Flash address: the Flash player takes it.
     host.CurKind = '0';
     host.PlayCurURL();
     EXPECT_EQ(host.CurKind, '3');
-    EXPECT_EQ(host.Codes, std::vector<int>{psFailed});
+    EXPECT_EQ(host.PlayerAs<TWMPlayer>(), nullptr);
+    EXPECT_NE(host.PlayerAs<TFlvPlayer>(), nullptr);
 }
 
 // Answers every connection with fixed bytes once the request came, then
@@ -321,7 +272,7 @@ TEST_F(WMPlayerE2E, BadAddressesAndBadServersFailWithoutHangingAndSayWhy)
         host.PlayCurURL();
         EXPECT_TRUE(host.WaitFor(psFailed, (NetworkTimeout + 6) * 1000)) << c.Name << ": " << Show(host.Codes);
         EXPECT_FALSE(host.Saw(psMediaEnded)) << c.Name;
-        const TWMPlayer &player = *host.WMPlayer();
+        const TWMPlayer &player = *host.PlayerAs<TWMPlayer>();
         EXPECT_STREQ(NameOf(player.FailReason), NameOf(c.Reason)) << c.Name << ": " << player.FailDetail;
         std::printf("  %-32s 99 after %5lld ms, %s (%s)\n", c.Name.c_str(), static_cast<long long>(clock.elapsed()),
                     NameOf(player.FailReason), player.FailDetail.c_str());

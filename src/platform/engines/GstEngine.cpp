@@ -84,6 +84,7 @@ public:
 private:
     static GstBusSyncReply OnSyncMessage(GstBus *, GstMessage *message, gpointer engine);
     static void OnSourceSetup(GstElement *, GstElement *source, gpointer engine);
+    static void OnSourcePad(GstElement *, GstPad *pad, gpointer engine);
     static GstPadProbeReturn OnSourceData(GstPad *, GstPadProbeInfo *info, gpointer engine);
     void Queue(TEngineEvent event);
     void Wake();
@@ -204,7 +205,16 @@ void TGstEngine::OnSourceSetup(GstElement *, GstElement *source, gpointer engine
     if (GstPad *pad = gst_element_get_static_pad(source, "src")) {
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, OnSourceData, self, nullptr);
         gst_object_unref(pad);
+    } else {
+        // A source with a pad per stream (RTSP) makes its pads as they come.
+        g_signal_connect(source, "pad-added", G_CALLBACK(OnSourcePad), self);
     }
+}
+
+void TGstEngine::OnSourcePad(GstElement *, GstPad *pad, gpointer engine)
+{
+    if (GST_PAD_IS_SRC(pad))
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, OnSourceData, engine, nullptr);
 }
 
 GstPadProbeReturn TGstEngine::OnSourceData(GstPad *, GstPadProbeInfo *info, gpointer engine)
