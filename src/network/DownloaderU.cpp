@@ -393,7 +393,8 @@ bool THttpDownloader::DownLoad(const std::string &address, QIODevice &stream)
         ApplyOptions(options);
         return GetInto(options.Address, stream);
     } catch (const std::exception &e) {
-        return Fail(Context("THttpDownloader.DownLoad(%s), Reset!!!", address), e) != drFailed;
+        Fail(Context("THttpDownloader.DownLoad(%s), Reset!!!", address), e);
+        return false;
     }
 }
 
@@ -499,6 +500,7 @@ bool THttpDownloader::DownLoad(const std::string &address, bool setReferer, std:
         text = std::move(body);
         return true;
     } catch (const std::exception &e) {
-        return Fail(Context("THttpDownloader.DownLoad(%s, TextList), Reset!!!", address), e) != drFailed;
+        Fail(Context("THttpDownloader.DownLoad(%s, TextList), Reset!!!", address), e);
+        return false;
     }
 }

@@ -312,6 +312,7 @@ bool TFtpDownloader::DownLoad(const std::string &address, std::string &text)
         text = std::move(body);
         return true;
     } catch (const std::exception &e) {
-        return Fail(Context("TFtpDownloader.DownLoad(%s, TextList), Reset!!!", address), e) != drFailed;
+        Fail(Context("TFtpDownloader.DownLoad(%s, TextList), Reset!!!", address), e);
+        return false;
     }
 }

@@ -71,9 +71,9 @@ TEST(RefererOf, SchemeAndHostWithTrailingSlash)
 struct TFtpCase {
     const char *Address;
     bool Valid;
-    const char *User, *Password, *Host;
-    int Port;
-    const char *Directory, *FileName;
+    const char *User = "", *Password = "", *Host = "";
+    int Port = 0;
+    const char *Directory = "", *FileName = "";
 };
 
 class FtpAddress : public ::testing::TestWithParam<TFtpCase> {};
