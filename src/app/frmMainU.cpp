@@ -8,7 +8,10 @@
 #include "core/GlobalUnit.h"
 #include "app/Hints.h"
 #include "app/Upgrade.h"
+#include "app/frmAdjustTimeU.h"
 #include "app/frmFileInfoU.h"
+#include "app/frmShutDownU.h"
+#include "platform/SystemShutdown.h"
 #include "app/frmAboutU.h"
 #include "app/frmCloseU.h"
 #include "core/LogU.h"
@@ -305,7 +308,7 @@ void TfrmMain::CreateMenu()
     later(tools, "nTalkingClock", "&Talking Clock");
     later(tools, "nAutoTalkingClock", "Automatically &Talking Clock...");
     later(tools, "nAutoShutDown", "Automatically &Shut Down...");
-    later(tools, "nAdjustTime", "&Adjust Time...");
+    add(tools, "nAdjustTime", "&Adjust Time...", &TfrmMain::nAdjustTimeClick);
     nSkins = submenu(m, "nSkins", "&Skins");
     nLanguage = submenu(m, "nLanguage", "&Language");
     QAction *nHelp = add(m, "nHelp", "&Help", browse(SiteUrl + "help/"));
@@ -1092,6 +1095,35 @@ void TfrmMain::nAboutClick()
     about.exec();
 }
 
+void TfrmMain::nAdjustTimeClick()
+{
+    if (!frmAdjustTime_)
+        frmAdjustTime_ = new TfrmAdjustTime(this);
+    frmAdjustTime_->show();
+    frmAdjustTime_->raise();
+    frmAdjustTime_->activateWindow();
+}
+
+void TfrmMain::TimedShutDown()
+{
+    if (shuttingDown_)
+        return;
+    shuttingDown_ = true;
+    bool confirmed = false;
+    {
+        TfrmShutDown countdown(this);
+        countdown.exec();
+        confirmed = countdown.Confirmed();
+    }
+    shuttingDown_ = false;
+    if (!confirmed)
+        return;
+    RunShutdown();
+    // The program ends either way; a refusal is left in the log for the user.
+    if (!ShutDownWindows())
+        WriteLog("TimedShutDown: the system refused to switch the computer off", true);
+}
+
 void TfrmMain::CloseButton()
 {
     if (!settings_.NotShowCloseForm) {
@@ -1291,6 +1323,7 @@ TTimedTargets TfrmMain::TickTargets()
     t.TrimWorkingSet = [] { TrimWorkingSet(); };
     t.Play = [this] { playback_->Play(); };
     t.SaveTree = [this] { frmPlayList_->SaveTree(); };
+    t.TimedShutDown = [this] { TimedShutDown(); };
     return t;
 }
 

@@ -18,6 +18,7 @@
 #include "playback/PlaybackController.h"
 #include "appearance/SkinFace.h"
 
+class TfrmAdjustTime;
 class TfrmFileInfo;
 
 class QAction;
@@ -127,6 +128,10 @@ public:
     void nDecVolClick();
     void nSwitchModeClick();
     void nAboutClick();
+    void nAdjustTimeClick();
+    // The timed shut-down: the countdown window, then, unless cancelled, the
+    // program's own shutdown and the computer switched off.
+    void TimedShutDown();
 
     // The play-state face last shown (0 opening, 1 playing, 2 paused, 3 stopped)
     // and the tray animation the tray icon follows.
@@ -226,6 +231,8 @@ private:
     bool showAtStart_ = true;
     bool listShownWithMain_ = false; // the list window comes back when this window shows
     bool closing_ = false;
+    bool shuttingDown_ = false; // the timed shut-down's countdown is open
+    TfrmAdjustTime *frmAdjustTime_ = nullptr; // made on first use and kept
     bool hideAll_ = false;
     bool trayMenuPending_ = false;
     bool trayActive_ = false;
