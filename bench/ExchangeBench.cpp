@@ -7,8 +7,9 @@
 //   build/bench/bench_exchange
 //   build/bench/bench_exchange --benchmark_filter=Import
 //
-// Argument of BM_GenerateTree: 0 the data alone, 1 with the list window's
-// tree view showing the tree (its model takes in the new group).
+// Argument of BM_GenerateTree and BM_ImportIntoEmpty: 0 the data alone, 1
+// with the list window's tree view showing the tree, the group open (its
+// model takes in every new node).
 #include "BenchFolder.h"
 #include "core/GlobalUnit.h"
 #include "listwindow/RadioTreeViewU.h"
@@ -120,14 +121,25 @@ void BM_ImportIntoEmpty(benchmark::State &state)
         TTreeCommands commands;
         commands.ReloadTree(-1, -1);
         TStationNode *mine = commands.Tree().Top(0);
+        std::unique_ptr<TRadioTreeView> view;
+        if (state.range(0) == 1) {
+            view = std::make_unique<TRadioTreeView>(commands.Tree(),
+                                                    [&](TStationNode *g) { commands.Files().LoadGroup(g); });
+            view->resize(300, 600);
+            view->show();
+            commands.Tree().SetExpanded(mine, true);
+            QApplication::processEvents();
+        }
         state.ResumeTiming();
         result = ImportStations(data.exchangeFile, commands, mine);
+        if (view)
+            QApplication::processEvents();
         if (result.End != rsDone || result.Added != StationCount)
             state.SkipWithError("the import did not add every station");
     }
     state.counters["added"] = result.Added;
 }
-BENCHMARK(BM_ImportIntoEmpty)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportIntoEmpty)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ImportAgain(benchmark::State &state)
 {
