@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QPointer>
 
+#include <memory>
+
 inline TLongRun PumpedRun(QProgressBar *bar, const bool &cancel)
 {
     auto clock = std::make_shared<QElapsedTimer>();

@@ -154,6 +154,15 @@ void TfrmTreeGenerator::showEvent(QShowEvent *event)
         pbProBar->setValue(0);
 }
 
+void TfrmTreeGenerator::reject()
+{
+    // Once the user said Yes the run is stopping and the dialog just goes.
+    if (running_ && !cancel_)
+        close();
+    else
+        QDialog::reject();
+}
+
 void TfrmTreeGenerator::closeEvent(QCloseEvent *event)
 {
     if (running_) {

@@ -38,6 +38,9 @@ public:
     QPushButton *btnStart = nullptr;
     QProgressBar *pbProBar = nullptr;
 
+    // Esc closes the dialog the same way, asking first while it runs.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -317,7 +317,7 @@ TEST_F(StationDialogs, TreeGeneratorBuildsTheGroupBeforeTheSelectionAndCloses)
               (Lines{"Generated", " Unknown -1", "  User 1 100001", "  User 2 100002", "  User 3 100003", "Mine"}));
 }
 
-TEST_F(StationDialogs, ClosingTheGeneratorWhileItRunsAsksAndStops)
+TEST_F(StationDialogs, EscapeFromTheGeneratorWhileItRunsAsksAndStops)
 {
     WriteUserStations(40000);
     std::vector<std::string> asked;
@@ -331,7 +331,7 @@ TEST_F(StationDialogs, ClosingTheGeneratorWhileItRunsAsksAndStops)
     generator.cbbTable->setCurrentIndex(gtUser);
     QTimer::singleShot(0, &generator, [&] {
         EXPECT_FALSE(generator.btnStart->isEnabled());
-        generator.close();
+        PressKey(&generator, Qt::Key_Escape);
     });
     EXPECT_EQ(generator.StartClick(), rsCancelled);
     EXPECT_EQ(asked, Lines{"Question: Executing a task, really want to abort?"});
@@ -367,4 +367,18 @@ TEST_F(StationDialogs, ADroppedPackageGoesToTheManualUpdateUnlessOneRuns)
     list_->DropOnTree(zip);
     EXPECT_EQ(requested.size(), 2);
     SetCurLng("eng");
+}
+
+TEST_F(StationDialogs, AnsweringNoKeepsTheGeneratorRunning)
+{
+    WriteUserStations(20000);
+    Select("Mine");
+    TfrmTreeGenerator &generator = list_->TreeGeneratorDialog();
+    generator.show();
+    generator.cbbTable->setCurrentIndex(gtUser);
+    QTimer::singleShot(0, &generator, [&] { generator.close(); }); // the fixture answers No
+    EXPECT_EQ(generator.StartClick(), rsDone);
+    EXPECT_EQ(boxes_, (Lines{"Question: Executing a task, really want to abort?",
+                             "Information: Successfully done, Congratulations!"}));
+    EXPECT_EQ(Node("New Group")->ChildCount(), 20000);
 }
