@@ -216,7 +216,7 @@ MonitorRecorder::~MonitorRecorder()
         std::remove(file_.c_str());
 }
 
-int MonitorRecorder::StopAndPeak()
+std::vector<std::int16_t> MonitorRecorder::StopAndSamples()
 {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
@@ -224,11 +224,18 @@ int MonitorRecorder::StopAndPeak()
         pid_ = -1;
     }
     const std::string raw = ReadFileBytes(file_);
+    std::vector<std::int16_t> samples;
+    samples.reserve(raw.size() / 2);
+    for (size_t i = 0; i + 1 < raw.size(); i += 2)
+        samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(raw[i]) | (static_cast<uint8_t>(raw[i + 1]) << 8)));
+    return samples;
+}
+
+int MonitorRecorder::StopAndPeak()
+{
     int peak = 0;
-    for (size_t i = 0; i + 1 < raw.size(); i += 2) {
-        const int v = static_cast<int16_t>(static_cast<uint8_t>(raw[i]) | (static_cast<uint8_t>(raw[i + 1]) << 8));
-        peak = std::max(peak, std::abs(v));
-    }
+    for (const std::int16_t v : StopAndSamples())
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
     return peak;
 }
 

@@ -2,6 +2,7 @@
 // Helpers shared by the tests: temporary folders and small file utilities.
 
 #include <functional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,9 @@ public:
     // Stops recording and returns the peak absolute sample (signed 16-bit)
     // of what was recorded.
     int StopAndPeak();
+    // Stops recording and returns what was recorded: 44 100 Hz stereo,
+    // interleaved.
+    std::vector<std::int16_t> StopAndSamples();
 
 private:
     int pid_ = -1;

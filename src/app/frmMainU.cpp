@@ -11,6 +11,7 @@
 #include "app/frmAdjustTimeU.h"
 #include "app/frmFileInfoU.h"
 #include "app/frmShutDownU.h"
+#include "schedule/TalkingClockU.h"
 #include "platform/SystemShutdown.h"
 #include "app/frmAboutU.h"
 #include "app/frmCloseU.h"
@@ -156,7 +157,7 @@ TfrmMain::TfrmMain() : QWidget(nullptr, Qt::FramelessWindowHint), timedActions_(
     LoadSettings();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() { StopTalkingClock(); }
 
 TfrmFileInfo &TfrmMain::FileInfoWindow()
 {
@@ -305,7 +306,7 @@ void TfrmMain::CreateMenu()
     add(tools, "nReportProblems", "Report &Problems...", browse(QuestionUrl));
     later(tools, "nUpdateData", "&Update Data...");
     later(tools, "nUpgrade", "Up&grade..");
-    later(tools, "nTalkingClock", "&Talking Clock");
+    add(tools, "nTalkingClock", "&Talking Clock", &TfrmMain::SpeakTimeOnDemand);
     later(tools, "nAutoTalkingClock", "Automatically &Talking Clock...");
     later(tools, "nAutoShutDown", "Automatically &Shut Down...");
     add(tools, "nAdjustTime", "&Adjust Time...", &TfrmMain::nAdjustTimeClick);
@@ -849,6 +850,7 @@ void TfrmMain::SlotClick(int slot)
     case msMP3: nSwitchModeClick(); break;
     case msAbout: nAboutClick(); break;
     case msWebsite: OpenInBrowser(SiteUrl); break;
+    case msVoiceClock: SpeakTimeOnDemand(); break;
     default: break; // the voice clock waits for the talking clock; bMulti does nothing
     }
     update();
@@ -1104,6 +1106,45 @@ void TfrmMain::nAdjustTimeClick()
     frmAdjustTime_->activateWindow();
 }
 
+void TfrmMain::SpeakTimeOnDemand()
+{
+    if (!TalkingClockWordsPresent()) {
+        // Fetching the words comes with the online updates; until then the
+        // user is told, as when a fetch is under way.
+        ShowInfo(Msg(143), this);
+        return;
+    }
+    SpeakTime();
+}
+
+void TfrmMain::SpeakTime()
+{
+    if (talkingClock_)
+        return;
+    const bool muteWhileSpeaking = settings_.MuteTalkClock;
+    const bool wasMuted = playback_->Muted();
+    if (muteWhileSpeaking)
+        playback_->SetMuted(true);
+    talkingClock_ = new TTalkingClock(speakerFactory_ ? speakerFactory_() : MakeSoundSpeaker(), NowDateTime,
+                                      [this, muteWhileSpeaking, wasMuted] {
+                                          talkingClock_ = nullptr;
+                                          if (muteWhileSpeaking)
+                                              playback_->SetMuted(wasMuted);
+                                      });
+    talkingClock_->Resume();
+}
+
+void TfrmMain::StopTalkingClock()
+{
+    if (!talkingClock_)
+        return;
+    // Its end report would reach a window that is going away.
+    talkingClock_->SetOnTerminate({});
+    talkingClock_->Stop();
+    talkingClock_->wait(5000);
+    talkingClock_ = nullptr;
+}
+
 void TfrmMain::TimedShutDown()
 {
     if (shuttingDown_)
@@ -1324,6 +1365,7 @@ TTimedTargets TfrmMain::TickTargets()
     t.Play = [this] { playback_->Play(); };
     t.SaveTree = [this] { frmPlayList_->SaveTree(); };
     t.TimedShutDown = [this] { TimedShutDown(); };
+    t.SpeakTime = [this] { SpeakTime(); };
     return t;
 }
 
@@ -1373,6 +1415,7 @@ void TfrmMain::RunShutdown()
     if (closing_)
         return;
     closing_ = true;
+    StopTalkingClock();
     frmOrvaneVideo_->close();
     tmrCheck->stop();
     tmrDelay->stop();

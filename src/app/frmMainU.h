@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,8 @@
 #include "playback/PlaybackController.h"
 #include "appearance/SkinFace.h"
 
+class TTalkingClock;
+class TWordSpeaker;
 class TfrmAdjustTime;
 class TfrmFileInfo;
 
@@ -132,6 +135,16 @@ public:
     // The timed shut-down: the countdown window, then, unless cancelled, the
     // program's own shutdown and the computer switched off.
     void TimedShutDown();
+    // The talking clock: on demand it first checks that the language has its
+    // words; one announcement at a time, the player muted meanwhile when the
+    // settings say so.
+    void SpeakTimeOnDemand();
+    void SpeakTime();
+    // Ends an announcement under way (the program is closing).
+    void StopTalkingClock();
+    bool Speaking() const { return talkingClock_ != nullptr; }
+    // Tests hear the words through a speaker of their own.
+    void SetSpeakerFactory(std::function<std::unique_ptr<TWordSpeaker>()> factory) { speakerFactory_ = std::move(factory); }
 
     // The play-state face last shown (0 opening, 1 playing, 2 paused, 3 stopped)
     // and the tray animation the tray icon follows.
@@ -232,6 +245,8 @@ private:
     bool listShownWithMain_ = false; // the list window comes back when this window shows
     bool closing_ = false;
     bool shuttingDown_ = false; // the timed shut-down's countdown is open
+    TTalkingClock *talkingClock_ = nullptr; // the announcement under way; it frees itself
+    std::function<std::unique_ptr<TWordSpeaker>()> speakerFactory_;
     TfrmAdjustTime *frmAdjustTime_ = nullptr; // made on first use and kept
     bool hideAll_ = false;
     bool trayMenuPending_ = false;
