@@ -7,24 +7,34 @@
 #include <QPointer>
 
 #include <exception>
+#include <memory>
 #include <string>
 
 class QWidget;
+class TMediaTypeProbe;
+struct TMediaProbeResult;
 class TPlayer;
 
-// The player variant for a kind, a child of panel. The web page variants are
-// not built yet: their kinds get no player (nullptr), which PlayCurURL
-// reports like a control that could not be created.
+// The player variant for a kind, a child of panel.
 TPlayer *CreatePlayerOfKind(char kind, QWidget *panel);
 
 class TPlayerHost {
 public:
-    virtual ~TPlayerHost() = default;
+    TPlayerHost();
+    virtual ~TPlayerHost();
 
     // Plays the current address with the current kind (set CurKind first).
+    // An unrecognised web address is first asked what it is (see
+    // MediaTypeProbe.h): a stream plays through the Windows Media player
+    // (kind "2"), anything else opens as a page (kind "6"). The player is
+    // then made when the answer comes.
     void PlayCurURL();
-    // Detaches the state handler and destroys the player.
+    // Detaches the state handler and destroys the player; an address still
+    // being asked is forgotten.
     void FreePlayer();
+    // Forgets an address still being asked, so that it is not opened.
+    void CancelOpening();
+    bool Asking() const { return fProbe != nullptr; }
 
     char CurKind = '0';
     TPlayer *Player() const { return fPlayer; }
@@ -52,7 +62,10 @@ protected:
 
 private:
     void Open(std::string address);
+    void Attach(const std::string &address);
+    void ProbeAnswered(const TMediaProbeResult &result);
 
+    std::unique_ptr<TMediaTypeProbe> fProbe;
     QPointer<TPlayer> fPlayer;
     char fPlayerKind = 0;
     std::string fPageUrl;

@@ -258,6 +258,7 @@ void TPlaybackController::StopPlaying()
     hasPlayed_ = false;
     musicFailStart_.clear();
     tmrCheck->stop();
+    CancelOpening(); // an address still being asked is not opened
     if (TPlayer *player = Player())
         player->Stop();
     ShowStopped();

@@ -72,7 +72,9 @@ struct TRouteCase {
 };
 
 const TRouteCase RouteCases[] = {
-    {"http://host/live", '0', '6', "http://host/live", "http://host/live", true},
+    // (An unrecognised http address is asked what it is first: the web
+    // player's tests cover that.)
+    {"ftp://host/live", '0', '6', "ftp://host/live", "ftp://host/live", true},
     {"http://host/live", '2', '2', "http://host/live", "", true},
     {"mms://host/x->http://site/page.htm", '0', '5', "mms://host/x", "http://site/page.htm", true},
     {"mms://host/x->http://site/page.htm", '3', '3', "mms://host/x", "http://site/page.htm", true},
@@ -233,8 +235,7 @@ TEST(CreatePlayerOfKind, EachKindGetsItsVariantAndTheWebKindsNothingYet)
         check(kind, [](TPlayer *p) { return dynamic_cast<TWMPlayer *>(p) != nullptr; });
     check('1', [](TPlayer *p) { return dynamic_cast<TRPlayer *>(p) != nullptr; });
     check('3', [](TPlayer *p) { return dynamic_cast<TFlvPlayer *>(p) != nullptr; });
-    for (char kind : {'4', '5', '6'})
-        EXPECT_EQ(CreatePlayerOfKind(kind, &panel), nullptr) << kind;
+    // Kinds 4 to 6 start the web browser: the web player's tests make them.
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "playback/PlayHostU.h"
 #include "playback/FlvPlayerU.h"
 #include "playback/WMPlayerU.h"
+#include "playback/WebPlayerU.h"
 #include "platform/WMPControl.h"
 
 #include <QCoreApplication>
@@ -299,14 +300,15 @@ TEST_F(WMPlayerE2E, KeyFormFindsTheStreamInAPage)
     ASSERT_TRUE(host.WaitFor(psPlaying, 10000)) << Show(host.Codes);
     EXPECT_EQ(host.Player()->Url(), radio.Url());
 
-    // Too large to be a page: the address stays the page's, which no
-    // player here can show.
+    // Too large to be a page: the address stays the page's, which answers
+    // as a page and so opens in the web player.
     host.Address = web.Url("huge.htm?cf=live.mp3");
     host.CurKind = '0';
     host.PlayCurURL();
     EXPECT_EQ(host.CurKind, '6');
     EXPECT_EQ(host.PageUrl(), web.Url("huge.htm"));
-    EXPECT_TRUE(host.WaitFor(psFailed, 1000)) << Show(host.Codes);
+    ASSERT_TRUE(WaitRunningEvents([&] { return host.PlayerAs<TWebPlayer>() != nullptr; }, 10000));
+    EXPECT_EQ(host.PlayerAs<TWebPlayer>()->PageUrl(), web.Url("huge.htm"));
 
     host.Address = web.Url("blob.mp3?cf=nothing-like-this");
     host.CurKind = '0';
