@@ -226,6 +226,7 @@ void OnSourceInfo(pa_context *, const pa_source_info *info, int eol, void *userd
     device.Channels = info->sample_spec.channels;
     device.SamplesPerSec = info->sample_spec.rate;
     device.Monitor = info->monitor_of_sink != PA_INVALID_INDEX;
+    device.Formats = WaveInAllFormats;
     query->devices.push_back(std::move(device));
 }
 

@@ -49,6 +49,12 @@ private:
     std::shared_ptr<Worker> worker_;
 };
 
+// The server converts any rate, channel count and sample size to the
+// source's own, so every one of these formats can be captured from every
+// device (the sound card's "supported formats" bits: 11, 22, 44, 48 and
+// 96 kHz, mono and stereo, 8 and 16 bits).
+constexpr std::uint32_t WaveInAllFormats = 0xFFFFF;
+
 // One capture device of the sound server: a source, a sink's monitor
 // ("what the computer plays") among them.
 struct TWaveInDeviceInfo {
@@ -57,16 +63,11 @@ struct TWaveInDeviceInfo {
     std::uint16_t Channels = 0;
     std::uint32_t SamplesPerSec = 0; // the source's own rate
     bool Monitor = false;
+    std::uint32_t Formats = 0; // the sound card's "supported formats" bits
 };
 // The server's capture devices in its order; empty with `error` set when the
 // server cannot be reached.
 std::vector<TWaveInDeviceInfo> ListWaveInDevices(std::string &error);
-
-// The server converts any rate, channel count and sample size to the
-// source's own, so every one of these formats can be captured from every
-// device (the sound card's "supported formats" bits: 11, 22, 44, 48 and
-// 96 kHz, mono and stereo, 8 and 16 bits).
-constexpr std::uint32_t WaveInAllFormats = 0xFFFFF;
 
 class TWaveInDevice {
 public:

@@ -361,21 +361,22 @@ void TWaveIn::OnReport()
     }
 }
 
+// The file gets the block first: a handler that stops capture closes the
+// file, and the block (and the last sound, handed over by the stop) must be
+// in it, in order.
 void TWaveIn::Deliver(const std::string &block)
 {
+    const long size = static_cast<long>(block.size());
+    if (autoSaveFile_ && stream_ && !writeFailed_ && stream_->Write(block.data(), size) != size) {
+        writeFailed_ = true;
+        writeError_ = stream_->Error();
+    }
     if (OnData) {
         try {
             OnData(block.data(), static_cast<int>(block.size()));
         } catch (const std::exception &) {
             LogSwallowedException("TWaveIn.OnData");
         }
-    }
-    if (!autoSaveFile_ || !stream_ || writeFailed_)
-        return;
-    const long size = static_cast<long>(block.size());
-    if (stream_->Write(block.data(), size) != size) {
-        writeFailed_ = true;
-        writeError_ = stream_->Error();
     }
 }
 

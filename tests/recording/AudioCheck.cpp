@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <regex>
 
@@ -28,14 +28,20 @@ double PeakFrequency(const std::string &wav)
 {
     const std::string spectrum = RunCommand("sox '" + wav + "' -n remix 1 stat -freq 2>&1");
     double best = 0, bestPower = -1;
-    for (size_t at = 0; at < spectrum.size();) {
-        const size_t end = std::min(spectrum.find('\n', at), spectrum.size());
-        double hz = 0, power = 0;
-        if (std::sscanf(spectrum.c_str() + at, "%lf %lf", &hz, &power) == 2 && power > bestPower) {
+    // strtod, not sscanf: sscanf measures the whole rest of the text each time.
+    for (const char *p = spectrum.c_str(); *p;) {
+        char *end = nullptr;
+        const double hz = std::strtod(p, &end);
+        char *end2 = nullptr;
+        const double power = end != p ? std::strtod(end, &end2) : 0;
+        if (end != p && end2 != end && power > bestPower) {
             best = hz;
             bestPower = power;
         }
-        at = end + 1;
+        p = std::strchr(p, '\n');
+        if (!p)
+            break;
+        ++p;
     }
     return best;
 }

@@ -23,6 +23,7 @@ struct ConversionCase {
     bool vbr;
     std::int64_t dataSize; // written into the "data" header; -1 leaves sox's
 };
+void PrintTo(const ConversionCase &c, std::ostream *os) { *os << c.what; }
 
 class LameConverts : public ::testing::TestWithParam<ConversionCase> {};
 

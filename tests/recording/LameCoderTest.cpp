@@ -78,6 +78,7 @@ struct StreamCase {
     TLameMode mode;
     std::uint32_t chunkSamples; // MPEG-1 frames hold 1152 samples a channel, MPEG-2 576
 };
+void PrintTo(const StreamCase &c, std::ostream *os) { *os << c.rate << " Hz, mode " << c.mode; }
 
 class LameStream : public ::testing::TestWithParam<StreamCase> {};
 
@@ -112,7 +113,7 @@ TEST_P(LameStream, ChunksOfOneFrameBecomeMpegFrames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LameStream,
-                         ::testing::Values(StreamCase{44100, STEREO, 2304}, StreamCase{44100, JSTEREO, 2304},
+                         ::testing::Values(StreamCase{44100, STEREO, 2304}, StreamCase{44100, JSTEREO, 2304}, StreamCase{44100, DUALCHANNEL, 2304},
                                            StreamCase{48000, MONO, 1152}, StreamCase{22050, STEREO, 1152},
                                            StreamCase{16000, MONO, 576}));
 
@@ -176,6 +177,7 @@ struct RefusedCase {
     const char *output;
     const char *error;
 };
+void PrintTo(const RefusedCase &c, std::ostream *os) { *os << c.what; }
 
 class LameRefuses : public ::testing::TestWithParam<RefusedCase> {};
 

@@ -167,6 +167,7 @@ struct LyingHeader {
     std::uint32_t rate;       // the rate read back
     long dataLength;          // the sound the reader finds
 };
+void PrintTo(const LyingHeader &c, std::ostream *os) { *os << c.what; }
 
 class WaveHeaderLies : public ::testing::TestWithParam<LyingHeader> {};
 

@@ -167,11 +167,12 @@ TEST(WaveInE2E, ThreeSecondsOfAToneToWavAndMp3WithTheGuiThreadBusy)
         mp3.Add(data, count);
         if (counts.size() == 1) // the GUI thread busy elsewhere for half a second
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (counts.size() == 3) // three seconds: stopped as a timed recording is
+            in.Stop();
     };
     in.Start();
     ASSERT_TRUE(in.Active());
-    ASSERT_TRUE(WaitRunningEvents([&] { return counts.size() >= 3; }, 10000));
-    in.Stop();
+    ASSERT_TRUE(WaitRunningEvents([&] { return !in.Active(); }, 10000));
     mp3.Finish();
 
     EXPECT_TRUE(onGuiThread);
@@ -183,11 +184,12 @@ TEST(WaveInE2E, ThreeSecondsOfAToneToWavAndMp3WithTheGuiThreadBusy)
     for (int c : counts)
         total += c;
     EXPECT_EQ(CheckedWaveData(dir / "rec.wav", 4), total);
+    EXPECT_NEAR(total / 176400.0, 3.0, 0.15);
     const auto [lo, hi] = CrossingDistanceRange(dir / "rec.wav");
     EXPECT_GE(lo, 44);
     EXPECT_LE(hi, 45) << "the tone broke off: sound was lost";
-    ExpectTone(dir / "rec.wav", 3.0);
-    ExpectTone(dir / "rec.mp3", 3.0);
+    ExpectTone(dir / "rec.wav", total / 176400.0);
+    ExpectTone(dir / "rec.mp3", total / 176400.0);
 }
 
 struct CaptureFormat {
@@ -195,6 +197,11 @@ struct CaptureFormat {
     TSamplesPerSec rate;
     TBitsperSample bits;
 };
+void PrintTo(const CaptureFormat &c, std::ostream *os)
+{
+    *os << (c.channels == ctStereo ? "stereo " : "mono ") << SamplesPerSecValue(c.rate) << " Hz "
+        << (c.bits == bs16Bit ? 16 : 8) << " bits";
+}
 
 class WaveInFormats : public ::testing::TestWithParam<CaptureFormat> {};
 
@@ -286,6 +293,7 @@ struct Vanishing {
     const char *what;
     const char *command;
 };
+void PrintTo(const Vanishing &c, std::ostream *os) { *os << c.what; }
 
 class WaveInDeviceVanishes : public ::testing::TestWithParam<Vanishing> {};
 
