@@ -442,29 +442,22 @@ bool TfrmFileInfo::Save()
     return true;
 }
 
-void TfrmFileInfo::CopyToID3v1()
-{
-    chkID3v1->setChecked(true);
-    ApplyID3v1Box();
-    edtTitle1->setText(edtTitle2->text());
-    edtArtist1->setText(edtArtist2->text());
-    edtAlbum1->setText(AlbumEdit2->text());
-    edtYear1->setText(edtYear2->text());
-    cbbGenre->setCurrentText(cbbGenre2->currentText());
-    edtComment->setText(mmoComment->toPlainText());
-    btnModify->setEnabled(true);
-}
+void TfrmFileInfo::CopyToID3v1() { CopyTags(true); }
+void TfrmFileInfo::CopyFromID3v1() { CopyTags(false); }
 
-void TfrmFileInfo::CopyFromID3v1()
+void TfrmFileInfo::CopyTags(bool toVersion1)
 {
-    chkID3v2->setChecked(true);
-    ApplyID3v2Box();
-    edtTitle2->setText(edtTitle1->text());
-    edtArtist2->setText(edtArtist1->text());
-    AlbumEdit2->setText(edtAlbum1->text());
-    edtYear2->setText(edtYear1->text());
-    cbbGenre2->setCurrentText(cbbGenre->currentText());
-    mmoComment->setPlainText(edtComment->text());
+    (toVersion1 ? chkID3v1 : chkID3v2)->setChecked(true);
+    toVersion1 ? ApplyID3v1Box() : ApplyID3v2Box();
+    const std::pair<QLineEdit *, QLineEdit *> fields[] = {
+        {edtTitle1, edtTitle2}, {edtArtist1, edtArtist2}, {edtAlbum1, AlbumEdit2}, {edtYear1, edtYear2}};
+    for (const auto &[version1, version2] : fields)
+        (toVersion1 ? version1 : version2)->setText((toVersion1 ? version2 : version1)->text());
+    (toVersion1 ? cbbGenre : cbbGenre2)->setCurrentText((toVersion1 ? cbbGenre2 : cbbGenre)->currentText());
+    if (toVersion1)
+        edtComment->setText(mmoComment->toPlainText());
+    else
+        mmoComment->setPlainText(edtComment->text());
     btnModify->setEnabled(true);
 }
 

@@ -66,6 +66,9 @@ private:
     void ApplyID3v1Box();
     void ApplyID3v2Box();
     void ClearTagControls();
+    // Checks the target tag's box and copies title, artist, album, year,
+    // genre and comment into it from the other tag.
+    void CopyTags(bool toVersion1);
     void ShowMPEGInfo();
     // A user's change to a tag control enables "&Modify".
     void WatchForChanges(QWidget *control);
