@@ -131,7 +131,8 @@ public:
     void SetActive(bool value) override;
 
     // Buffers kept at the device: while the GUI thread is busy the device
-    // fills the others, so no sound is lost for up to BufferSize - 1 seconds.
+    // fills the others for up to BufferSize - 1 seconds; after that the sound
+    // server holds what comes in for some seconds more before any is lost.
     int BufferSize() const { return bufferSize_; }
     void SetBufferSize(int value) { bufferSize_ = value < 1 ? 1 : value; }
     bool AutoSaveFile() const { return autoSaveFile_; }

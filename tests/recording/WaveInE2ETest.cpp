@@ -184,7 +184,9 @@ TEST(WaveInE2E, ThreeSecondsOfAToneToWavAndMp3WithTheGuiThreadBusy)
     for (int c : counts)
         total += c;
     EXPECT_EQ(CheckedWaveData(dir / "rec.wav", 4), total);
-    EXPECT_NEAR(total / 176400.0, 3.0, 0.15);
+    // Three seconds and what came in until the stop was handled.
+    EXPECT_GE(total, 3 * 176400);
+    EXPECT_LT(total, 4 * 176400);
     const auto [lo, hi] = CrossingDistanceRange(dir / "rec.wav");
     EXPECT_GE(lo, 44);
     EXPECT_LE(hi, 45) << "the tone broke off: sound was lost";
