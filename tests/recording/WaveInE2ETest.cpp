@@ -291,6 +291,30 @@ TEST(WaveInE2E, DevicesAreListedAndABadStartLeavesItInactive)
     unsetenv("PULSE_SERVER");
 }
 
+TEST(WaveInE2E, DestroyedWhileRecordingItCompletesTheFileAndCallsNoMore)
+{
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.Running());
+    TempDir dir;
+    TonePlayer player(MakeTone(dir / "tone.wav", 44100, 2, 16, 30));
+    int blocks = 0;
+    {
+        auto in = std::make_unique<TWaveIn>();
+        in->SetDeviceID(MonitorDeviceId());
+        in->SetAutoSaveFile(true);
+        in->SetFileName(dir / "rec.wav");
+        in->OnData = [&](const void *, int) { ++blocks; };
+        in->Start();
+        ASSERT_TRUE(WaitRunningEvents([&] { return blocks >= 1; }, 10000));
+        PumpEvents(300);
+    }
+    const int seen = blocks;
+    PumpEvents(1500);
+    EXPECT_EQ(blocks, seen);
+    EXPECT_GE(CheckedWaveData(dir / "rec.wav", 4), 176400 + 44100); // the second after the first block too
+    EXPECT_TRUE(RunCommand("pactl list short source-outputs").empty());
+}
+
 struct Vanishing {
     const char *what;
     const char *command;
