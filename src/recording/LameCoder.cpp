@@ -145,7 +145,13 @@ bool SameFile(const std::string &a, const std::string &b)
 // cannot take is refused rather than turned into noise.
 TInputLayout WaveLayout(const std::string &fileName)
 {
-    TWaveFileStream wave(fileName, TWaveFormatEx{}, false);
+    std::unique_ptr<TWaveFileStream> opened;
+    try {
+        opened = std::make_unique<TWaveFileStream>(fileName, TWaveFormatEx{}, false);
+    } catch (const EWaveFileException &) {
+        throw ELameError("Read Error");
+    }
+    const TWaveFileStream &wave = *opened;
     const TWaveFormatEx &f = wave.Format();
     if (f.wFormatTag != 1 || (f.nChannels != 1 && f.nChannels != 2) || (f.wBitsPerSample != 8 && f.wBitsPerSample != 16) ||
         f.nBlockAlign != f.nChannels * f.wBitsPerSample / 8 || f.nSamplesPerSec == 0)
