@@ -33,12 +33,7 @@ bool TBlockingWaveOut::Open(const TWaveFormatEx &format, const std::string &name
         error = "unsupported wave format";
         return false;
     }
-    pa_buffer_attr attr;
-    attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatencyUs, &sample));
-    attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(-1);
-    attr.fragsize = static_cast<uint32_t>(-1);
+    const pa_buffer_attr attr = PlaybackBuffer(sample, kTargetLatencyUs);
     int err = 0;
     stream_ = pa_simple_new(nullptr, "Orvane", PA_STREAM_PLAYBACK, nullptr, name.c_str(), &sample, nullptr, &attr, &err);
     if (!stream_) {

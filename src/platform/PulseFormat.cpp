@@ -14,3 +14,14 @@ bool ToSampleSpec(const TWaveFormatEx &f, pa_sample_spec &sample)
     sample.rate = f.nSamplesPerSec;
     return pa_sample_spec_valid(&sample) != 0;
 }
+
+pa_buffer_attr PlaybackBuffer(const pa_sample_spec &sample, pa_usec_t latency)
+{
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(latency, &sample));
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(-1);
+    return attr;
+}

@@ -1,5 +1,7 @@
 #include "platform/WaveDevices.h"
 
+#include "platform/PulseFormat.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -28,21 +30,6 @@ constexpr pa_usec_t TargetLatencyUs = 100 * 1000;
 // The server hands captured sound over in pieces of this length.
 constexpr pa_usec_t CapturePieceUs = 50 * 1000;
 constexpr int ServerQueryTimeoutMs = 3000;
-
-bool ToSampleSpec(const TWaveFormatEx &f, pa_sample_spec &sample)
-{
-    if (f.wFormatTag != 1 || f.nChannels < 1 || f.nChannels > PA_CHANNELS_MAX || f.nSamplesPerSec == 0)
-        return false;
-    if (f.wBitsPerSample == 8)
-        sample.format = PA_SAMPLE_U8;
-    else if (f.wBitsPerSample == 16)
-        sample.format = PA_SAMPLE_S16LE;
-    else
-        return false;
-    sample.channels = static_cast<uint8_t>(f.nChannels);
-    sample.rate = f.nSamplesPerSec;
-    return pa_sample_spec_valid(&sample) != 0;
-}
 
 } // namespace
 
@@ -137,12 +124,7 @@ bool TWaveOutDevice::Open(const TWaveFormatEx &format, QObject *context, std::fu
         return false;
     }
     // A short server buffer: the sounds tell what happens now, and a stop is heard at once.
-    pa_buffer_attr attr;
-    attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(TargetLatencyUs, &sample));
-    attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(-1);
-    attr.fragsize = static_cast<uint32_t>(-1);
+    const pa_buffer_attr attr = PlaybackBuffer(sample, TargetLatencyUs);
     int err = 0;
     pa_simple *stream =
         pa_simple_new(nullptr, "Orvane", PA_STREAM_PLAYBACK, nullptr, "Notification", &sample, nullptr, &attr, &err);
