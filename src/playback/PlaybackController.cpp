@@ -7,6 +7,7 @@
 #include "core/MessageTable.h"
 #include "playback/PlayDisplay.h"
 #include "playback/PlayListSource.h"
+#include "playback/StationRating.h"
 #include "playback/StreamUrlParserUnit.h"
 #include "playback/VideoSurface.h"
 #include "recording/WaveComp.h"
@@ -561,61 +562,18 @@ void TPlaybackController::UpdateStatistics()
     if (IsSystemStationId(curPlayId_))
         return;
     try {
-        bool changed = false;
         double elapsed = TimeOfDayNow() - startTime_;
         if (elapsed < 0)
             elapsed += 1; // opened before midnight
         const long seconds = std::lround(std::floor(elapsed / Second + 1e-6));
-        const std::string validity = seconds <= 9 ? "4" : seconds >= 30 ? "2" : "3";
-        if (rblData.VValidity != validity) {
-            rblData.VValidity = validity;
-            changed = true;
-        }
-        const int kbps = Player() ? Player()->BitRate() / 1000 : 0;
-        if (kbps > 0) {
-            rblData.VSpeed = std::to_string(kbps) + "K";
-            changed = true;
-        }
-        if (MovePlayingAddressToFront())
-            changed = true;
-        if (changed)
+        if (RecordGoodPlay(rblData, addresses_, addressIndex_, seconds, Player() ? Player()->BitRate() : 0))
             SaveUserRecord();
     } catch (const std::exception &e) {
         LogException("TPlaybackController.UpdateStatistics", e);
     }
 }
 
-// The address that played comes first next time; true when the record changed.
-bool TPlaybackController::MovePlayingAddressToFront()
-{
-    if (addresses_.size() <= 1 || addressIndex_ <= 0)
-        return false;
-    std::rotate(addresses_.begin(), addresses_.begin() + addressIndex_, addresses_.begin() + addressIndex_ + 1);
-    addressIndex_ = 0;
-    const std::string joined = TRadioTable::JoinAddresses(addresses_);
-    if (joined == rblData.VStreamURL)
-        return false;
-    rblData.VStreamURL = joined;
-    return true;
-}
-
-void TPlaybackController::SaveUserRecord()
-{
-    try {
-        TRadioTable table;
-        table.SelectById(curPlayId_);
-        if (!table.Open())
-            return;
-        table.LoadById(curPlayId_);
-        table.VValidity = rblData.VValidity;
-        table.VSpeed = rblData.VSpeed;
-        table.VStreamURL = rblData.VStreamURL;
-        table.SaveById(curPlayId_);
-        table.Close();
-    } catch (const std::exception &e) {
-        LogException("TPlaybackController.SaveUserRecord", e);
-    }
-}
+void TPlaybackController::SaveUserRecord() { SaveStationRating(curPlayId_, rblData); }
 
 void TPlaybackController::Failed(TMediaFailure reason, const std::string &detail)
 {

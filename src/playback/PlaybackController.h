@@ -120,7 +120,6 @@ private:
     void ShowSpeed();
     void TakeClipInformation();
     void UpdateStatistics();
-    bool MovePlayingAddressToFront();
     void FailOver(bool failed);
     void ShowNameOfAddress();
     void ShowLocalClipInformation();
