@@ -11,6 +11,7 @@
 #include "listwindow/frmGroupU.h"
 #include "listwindow/frmRenameU.h"
 #include "listwindow/frmSetChannelU.h"
+#include "listwindow/frmTestU.h"
 #include "listwindow/frmTreeGeneratorU.h"
 #include "stations/TreeFileFormat.h"
 
@@ -124,6 +125,7 @@ TfrmPlayList::~TfrmPlayList()
     destroying_ = true;
     playback_.SetPlayList(nullptr);
     // The dialogs that work on the tree go while the tree is still there.
+    delete std::exchange(frmTest, nullptr);
     delete std::exchange(frmTreeGenerator, nullptr);
     delete std::exchange(frmGroup, nullptr);
 }
@@ -234,7 +236,7 @@ void TfrmPlayList::CreateMenu()
     add(m, "nModifyGroup", "Modif&y Group...", Qt::CTRL | Qt::Key_Y, [this] { ModifyGroupCommand(); });
     m->addSeparator();
     QMenu *data = sub("nDataTool1", "&Data Tool");
-    add(data, "nTestRadio", "Test &Radio...", Qt::CTRL | Qt::Key_T, nullptr);
+    add(data, "nTestRadio", "Test &Radio...", Qt::CTRL | Qt::Key_T, [this] { TestRadioCommand(); });
     add(data, "nTreeGenerator", "Tree &Generator...", {}, [this] {
         TfrmTreeGenerator &generator = TreeGeneratorDialog();
         generator.show();
@@ -285,6 +287,7 @@ void TfrmPlayList::UpdateMenu()
     Action("nModifyGroup")->setEnabled(IsEditableNode(item) && !station);
     Action("nSetChannel")->setEnabled(station);
     const bool idle = frmData == nullptr;
+    Action("nTestRadio")->setEnabled(item && (!locked || item->IsTopLevel()));
     Action("nTreeGenerator")->setEnabled(item && (!locked || item->IsTopLevel()));
     Action("nImportData")->setEnabled(idle && item && !locked);
     Action("nExportData")->setEnabled(idle && item && !locked);
@@ -368,6 +371,21 @@ TfrmTreeGenerator &TfrmPlayList::TreeGeneratorDialog()
     if (!frmTreeGenerator)
         frmTreeGenerator = new TfrmTreeGenerator(*commands_, this);
     return *frmTreeGenerator;
+}
+
+void TfrmPlayList::TestRadioCommand()
+{
+    TStationNode *item = Selected();
+    if (!item)
+        return;
+    commands_->Files().LoadGroup(item);
+    if (item->ChildCount() == 0 || (frmTest && frmTest->isVisible()))
+        return;
+    if (!frmTest)
+        frmTest = new TfrmTest(*commands_, this);
+    frmTest->show();
+    frmTest->raise();
+    frmTest->activateWindow();
 }
 
 void TfrmPlayList::ManualUpdate(TStationNode *node, const std::string &package)

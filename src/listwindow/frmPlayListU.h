@@ -32,6 +32,7 @@ class TfrmData;
 class TfrmGroup;
 class TfrmRename;
 class TfrmSetChannel;
+class TfrmTest;
 class TfrmTreeGenerator;
 
 class TfrmPlayList : public QWidget, public TPlayListWindow, public TFindTarget {
@@ -69,6 +70,11 @@ public:
     TfrmRename &RenameDialog();
     TfrmSetChannel &SetChannelDialog();
     TfrmTreeGenerator &TreeGeneratorDialog();
+    // The station test, made on first use and kept; nullptr before.
+    TfrmTest *TestWindow() const { return frmTest; }
+    // Test Radio: the selected group, loaded, when it has children; the
+    // test window is shown unless it is showing.
+    void TestRadioCommand();
     // Add Group and Modify Group: the group dialog in mode "A" or "M".
     void AddGroupCommand();
     void ModifyGroupCommand();
@@ -188,6 +194,7 @@ private:
     TfrmRename *frmRename = nullptr;
     TfrmSetChannel *frmSetChannel = nullptr;
     TfrmTreeGenerator *frmTreeGenerator = nullptr;
+    TfrmTest *frmTest = nullptr;
     TfrmData *frmData = nullptr;
     QWidget *pbSlide = nullptr;
     QLabel *lblResize = nullptr;
