@@ -88,9 +88,13 @@ public:
     virtual double ArrivalRate() const = 0; // bytes per second arriving from the network
     // Whether the engine has a source for addresses of this scheme ("rtsp").
     virtual bool CanOpen(const std::string &scheme) const = 0;
+    // How the next loads fetch streams: through an HTTP proxy ("host:port";
+    // empty: none) and holding bufferSeconds of content ahead (0: the
+    // engine's own amount).
+    virtual void SetNetwork(const std::string &httpProxy, int bufferSeconds) = 0;
 };
 
 // The one function a plug-in exports, by this name: a new engine, or nullptr
 // with the reason in error.
-#define ORVANE_MEDIA_ENGINE_FACTORY "OrvaneCreateMediaEngine2"
+#define ORVANE_MEDIA_ENGINE_FACTORY "OrvaneCreateMediaEngine3"
 using TMediaEngineFactory = TMediaEngine *(*)(const TMediaEngineOptions &options, std::string &error);

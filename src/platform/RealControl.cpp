@@ -94,6 +94,7 @@ RealControl::RealControl(QWidget *parent) : QWidget(parent)
         delete wmp_;
         throw std::runtime_error("the media engine cannot play RTSP streams");
     }
+    wmp_->SetFamily(TPlayerFamily::Real);
     wmp_->setGeometry(rect());
     wmp_->SetStretchToFit(true);
     wmp_->SetUiMode("none");

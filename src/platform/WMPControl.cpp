@@ -16,6 +16,7 @@ namespace {
 
 std::mutex optionsMutex;
 TWMPEngineOptions defaultOptions;
+TPlayerNetwork networks[2];
 
 std::string Lower(std::string text)
 {
@@ -151,6 +152,20 @@ struct WMPControl::TEngine {
         Media->ResetClip();
     }
 };
+
+TPlayerNetwork WMPControl::Network(TPlayerFamily family)
+{
+    std::lock_guard lock(optionsMutex);
+    return networks[static_cast<int>(family)];
+}
+
+void WMPControl::SetNetwork(TPlayerFamily family, const TPlayerNetwork &network)
+{
+    std::lock_guard lock(optionsMutex);
+    networks[static_cast<int>(family)] = network;
+}
+
+void WMPControl::SetFamily(TPlayerFamily family) { family_ = family; }
 
 TWMPEngineOptions WMPControl::DefaultOptions()
 {
@@ -390,6 +405,8 @@ void WMPControl::SetURL(const std::string &url)
     // A stop still on its way from the engine ends the old clip, which the
     // new address replaces: it must not read as the new clip stopping.
     e_->StopRequested = false;
+    const TPlayerNetwork network = Network(family_);
+    e_->Media->SetNetwork(network.HttpProxy, network.BufferSeconds);
     e_->Media->Load(url);
     e_->Sent = true;
 }

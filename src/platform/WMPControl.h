@@ -17,6 +17,16 @@
 // Engine settings, taken by every control created afterwards.
 using TWMPEngineOptions = TMediaEngineOptions;
 
+// How a control's engine fetches streams: the HTTP proxy ("host:port",
+// empty for none) and the seconds of content held ahead (0: the engine's own).
+// The Windows Media and the Real player keep their own preferences.
+struct TPlayerNetwork {
+    std::string HttpProxy;
+    int BufferSeconds = 0;
+    bool operator==(const TPlayerNetwork &) const = default;
+};
+enum class TPlayerFamily { WindowsMedia, Real };
+
 // The amplitude factor (0 to 1) for a volume on the control's 0 to 100 scale.
 double VolumeAmplitude(int volume);
 // What one of the engine's messages says about why a clip failed; None when
@@ -41,6 +51,12 @@ public:
     static constexpr int wmppsWaiting = 7;
     static constexpr int wmppsMediaEnded = 8;
     static constexpr int wmppsReconnecting = 11;
+
+    // Taken by every control of the family at its next address.
+    static TPlayerNetwork Network(TPlayerFamily family);
+    static void SetNetwork(TPlayerFamily family, const TPlayerNetwork &network);
+    // The preferences this control follows; Windows Media's unless told.
+    void SetFamily(TPlayerFamily family);
 
     static TWMPEngineOptions DefaultOptions();
     static void SetDefaultOptions(const TWMPEngineOptions &options);
@@ -163,6 +179,7 @@ private:
     void ReportPlayState();
 
     std::unique_ptr<TEngine> e_;
+    TPlayerFamily family_ = TPlayerFamily::WindowsMedia;
     TSettings settings_{*this};
     TControls controls_{*this};
     TNetwork network_{*this};

@@ -9,6 +9,7 @@
 #include <gst/gst.h>
 #include <gst/video/videooverlay.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -78,6 +79,8 @@ public:
         return gst_uri_protocol_is_supported(GST_URI_SRC, scheme.c_str());
     }
 
+    void SetNetwork(const std::string &httpProxy, int bufferSeconds) override;
+
     static void OnSourceLog(GstDebugCategory *category, GstDebugLevel, const gchar *, const gchar *, gint,
                             GObject *object, GstDebugMessage *message, gpointer);
 
@@ -115,6 +118,9 @@ private:
     bool playing_ = false; // the pipeline runs
     bool network_ = false;
     std::atomic<unsigned long long> arrived_{0}; // bytes from the source, counted on its thread
+    std::mutex networkMutex_;
+    std::string proxy_; // read by the source's setup on a streaming thread
+    int bufferSeconds_ = 0;
     mutable unsigned long long arrivedBefore_ = 0;
     mutable Clock::time_point measuredAt_;
     mutable double rate_ = 0;
@@ -201,6 +207,11 @@ void TGstEngine::OnSourceSetup(GstElement *, GstElement *source, gpointer engine
         g_object_set(source, "retries", 0, nullptr);
     if (g_object_class_find_property(type, "user-agent"))
         g_object_set(source, "user-agent", "Orvane", nullptr);
+    if (g_object_class_find_property(type, "proxy")) {
+        std::lock_guard lock(self->networkMutex_);
+        if (!self->proxy_.empty())
+            g_object_set(source, "proxy", ("http://" + self->proxy_).c_str(), nullptr);
+    }
     g_object_set_data(G_OBJECT(source), "orvane-engine", self);
     if (GstPad *pad = gst_element_get_static_pad(source, "src")) {
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, OnSourceData, self, nullptr);
@@ -497,11 +508,24 @@ void TGstEngine::Load(const std::string &address)
     rate_ = 0;
     measuredAt_ = Clock::now();
     active_ = true;
+    {
+        std::lock_guard lock(networkMutex_);
+        // How much of a network stream the queue holds before it plays on.
+        g_object_set(playbin_, "buffer-duration",
+                     static_cast<gint64>(bufferSeconds_ > 0 ? bufferSeconds_ * GST_SECOND : -1), nullptr);
+    }
     g_object_set(playbin_, "uri", uri_.c_str(), nullptr);
     TEngineEvent opening;
     opening.Kind = TEngineEvent::Opening;
     Queue(opening);
     ApplyTarget();
+}
+
+void TGstEngine::SetNetwork(const std::string &httpProxy, int bufferSeconds)
+{
+    std::lock_guard lock(networkMutex_);
+    proxy_ = httpProxy;
+    bufferSeconds_ = std::max(0, bufferSeconds);
 }
 
 void TGstEngine::Stop()
@@ -589,7 +613,7 @@ void PreferLightDecoders()
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) TMediaEngine *OrvaneCreateMediaEngine2(
+extern "C" __attribute__((visibility("default"))) TMediaEngine *OrvaneCreateMediaEngine3(
     const TMediaEngineOptions &options, std::string &error)
 {
     try {
