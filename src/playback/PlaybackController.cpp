@@ -10,6 +10,8 @@
 #include "playback/StationRating.h"
 #include "playback/StreamUrlParserUnit.h"
 #include "playback/VideoSurface.h"
+#include "playback/WMPlayerU.h"
+#include "platform/WMPControl.h"
 #include "recording/WaveComp.h"
 #include "stations/MusicList.h"
 
@@ -141,6 +143,12 @@ std::string TPlaybackController::CurrentTitle() const
         return rblData.VRadioName;
     const std::string address = CurrentAddress();
     return address.empty() ? std::string() : FileNamePart(address);
+}
+
+std::string TPlaybackController::StreamTitle() const
+{
+    const auto *player = dynamic_cast<const TWMPlayer *>(Player());
+    return player && player->Control() ? player->Control()->currentMedia().getItemInfo("icy-title") : std::string();
 }
 
 // --- Play commands ----------------------------------------------------------------

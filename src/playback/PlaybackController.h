@@ -71,6 +71,11 @@ public:
     TPlayAddress UserAddress() const;
     void SetUserAddress(const TPlayAddress &address);
     std::string CurrentTitle() const;
+    // The current item's address in use; empty when there is none.
+    std::string CurrentAddress() const override;
+    // The stream's own title of what it plays now (its ICY title); empty
+    // when the player has none.
+    std::string StreamTitle() const;
     const std::vector<std::string> &Addresses() const { return addresses_; }
     int AddressIndex() const { return addressIndex_; }
     const TRadioTable &Record() const { return rblData; }
@@ -92,7 +97,6 @@ Q_SIGNALS:
 
 protected:
     // TPlayerHost
-    std::string CurrentAddress() const override;
     QWidget *PlayerPanel() override;
     void BeginOpen() override;
     void PlayerNotReady() override;
