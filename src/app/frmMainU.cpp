@@ -10,6 +10,7 @@
 #include "app/Upgrade.h"
 #include "app/frmAdjustTimeU.h"
 #include "app/frmFileInfoU.h"
+#include "app/frmRecorderU.h"
 #include "app/frmShutDownU.h"
 #include "schedule/TalkingClockU.h"
 #include "platform/SystemShutdown.h"
@@ -166,6 +167,39 @@ TfrmFileInfo &TfrmMain::FileInfoWindow()
     return *frmFileInfo_;
 }
 
+TfrmRecorder &TfrmMain::RecorderWindow()
+{
+    if (frmRecorder_)
+        return *frmRecorder_;
+    frmRecorder_ = new TfrmRecorder(this);
+    frmRecorder_->ReportUrl = QuestionUrl;
+    frmRecorder_->CurrentStationName = [this] { return playback_->Record().VRadioName; };
+    frmRecorder_->CurrentAddress = [this] { return playback_->CurrentAddress(); };
+    frmRecorder_->CurrentStreamTitle = [this] { return playback_->StreamTitle(); };
+    frmRecorder_->PlayFile = [this](const std::string &file) { playback_->PlayAddress(file, std::string(), '0'); };
+    frmRecorder_->ShowFileInfo = [this](const std::string &file) { FileInfoWindow().ShowFile(file); };
+    frmRecorder_->RecordingChanged = [this](bool) { update(); };
+    return *frmRecorder_;
+}
+
+bool TfrmMain::IsRecording() const { return frmRecorder_ && frmRecorder_->IsRecording(); }
+
+void TfrmMain::StartRecording() { RecorderWindow().StartTimedRecording(std::string()); }
+
+void TfrmMain::StopRecording()
+{
+    if (frmRecorder_)
+        frmRecorder_->StopRecording();
+}
+
+void TfrmMain::ToggleRecording()
+{
+    if (IsRecording())
+        StopRecording();
+    else
+        StartRecording();
+}
+
 void TfrmMain::SetChannelFromTree(int number, int id, const std::string &hint)
 {
     // Channel `number` is on the label that shows it, if the page does.
@@ -282,7 +316,12 @@ void TfrmMain::CreateMenu()
         update();
     });
     nShowPlayList->setCheckable(true);
-    later(m, "nRecorder", "&Recorder...");
+    add(m, "nRecorder", "&Recorder...", [this] {
+        TfrmRecorder &recorder = RecorderWindow();
+        recorder.show();
+        recorder.raise();
+        recorder.activateWindow();
+    });
     later(m, "nTasks", "Play && Record &Tasks...");
     QMenu *play = submenu(m, "nPlayMenu", "&Play");
     add(play, "nOpenFiles", "Open &File(s)...", &TfrmMain::nOpenFilesClick);
@@ -843,7 +882,12 @@ void TfrmMain::SlotClick(int slot)
     case msPrevious: nPreviewClick(); break;
     case msStop: nStopClick(); break;
     case msPause: nPauseClick(); break;
-    case msPlay: nPlayClick(); break;
+    case msPlay:
+        if (IsRecording())
+            frmRecorder_->PlayLastRecording();
+        else
+            nPlayClick();
+        break;
     case msNext: nNextClick(); break;
     case msAddVolume: nIncVolClick(); break;
     case msDecVolume: nDecVolClick(); break;
@@ -1366,6 +1410,8 @@ TTimedTargets TfrmMain::TickTargets()
     t.SaveTree = [this] { frmPlayList_->SaveTree(); };
     t.TimedShutDown = [this] { TimedShutDown(); };
     t.SpeakTime = [this] { SpeakTime(); };
+    t.StartRecording = [this] { StartRecording(); };
+    t.StopRecording = [this] { StopRecording(); };
     return t;
 }
 
@@ -1415,6 +1461,10 @@ void TfrmMain::RunShutdown()
     if (closing_)
         return;
     closing_ = true;
+    if (frmRecorder_) {
+        frmRecorder_->StopRecording();
+        frmRecorder_->SaveSettings();
+    }
     StopTalkingClock();
     frmOrvaneVideo_->close();
     tmrCheck->stop();

@@ -23,6 +23,7 @@ class TTalkingClock;
 class TWordSpeaker;
 class TfrmAdjustTime;
 class TfrmFileInfo;
+class TfrmRecorder;
 
 class QAction;
 class QMenu;
@@ -94,9 +95,14 @@ public:
     int ChannelTag(int index) const;
     std::string ChannelHint(int index) const;
 
-    // There is no recorder window yet: nothing records.
-    bool IsRecording() const { return false; }
-    void ToggleRecording() {}
+    // Recording runs in the recorder window, which the first start or the
+    // menu makes and keeps; it records while hidden. The record button, the
+    // timed recording and the task list start and stop it through these.
+    bool IsRecording() const;
+    void StartRecording();
+    void StopRecording();
+    void ToggleRecording();
+    TfrmRecorder &RecorderWindow();
 
     // Runs what a button slot does on release; its hint while the mouse rests on it.
     void SlotClick(int slot);
@@ -227,6 +233,7 @@ private:
     std::unique_ptr<TfrmPlayList> frmPlayList_;
     // Made on first use and kept.
     TfrmFileInfo *frmFileInfo_ = nullptr;
+    TfrmRecorder *frmRecorder_ = nullptr;
 
     TScrollLabel *slblRadioName = nullptr, *slblState = nullptr, *slblSpeed = nullptr;
     TScrollLabel *slblElapsed = nullptr, *slblClock = nullptr, *slblVolume = nullptr;
