@@ -1,6 +1,7 @@
 #include "app/UserSettings.h"
 
 #include "core/CommonU.h"
+#include "core/Funs.h"
 #include "core/IniFile.h"
 #include "core/LogU.h"
 
@@ -101,6 +102,25 @@ THotkeys DefaultHotkeys()
     return h;
 }
 
+std::string HotkeyText(const THotkey &hotkey)
+{
+    if (hotkey.Modifiers == 0 && hotkey.Key == 0)
+        return {};
+    return ModifiersToText(hotkey.Modifiers) + KeyToText(hotkey.Key);
+}
+
+THotkey HotkeyFromText(const std::string &text)
+{
+    THotkey h;
+    if (text.empty())
+        return h;
+    size_t start = 0;
+    for (size_t plus; (plus = text.find(" + ", start)) != std::string::npos; start = plus + 3)
+        h.Modifiers |= TextToModifiers(text.substr(start, plus - start));
+    h.Key = TextToKey(text.substr(start));
+    return h;
+}
+
 TChannelEntry DecodeChannel(const std::string &value)
 {
     TChannelEntry e;
@@ -155,15 +175,23 @@ void LoadHotkeys(const IniFile &user, THotkeys &hotkeys)
         const std::string value = user.ReadString("Hotkeys", d.Name, "");
         THotkey &h = hotkeys[i];
         h.Id = 0;
-        if (value.empty() && user.ValueExists("Hotkeys", d.Name))
-            continue; // deliberately cleared by the user
+        if (value.empty() && user.ValueExists("Hotkeys", d.Name)) {
+            h.Modifiers = h.Key = 0; // cleared by the user: stays unset
+            continue;
+        }
         const size_t comma = value.find(',');
         const std::string mods = value.substr(0, comma);
         const std::string key = comma == std::string::npos ? std::string() : value.substr(comma + 1);
-        if (!ParseInt(mods, h.Modifiers))
+        // Flags beyond Alt, Ctrl and Shift, or a code that is no key, are no hotkey either.
+        const bool modsOk = ParseInt(mods, h.Modifiers) && h.Modifiers >= 0 && h.Modifiers <= 7;
+        const bool keyOk = ParseInt(key, h.Key) && h.Key >= 0 && h.Key <= 255;
+        if (!modsOk)
             h.Modifiers = d.Modifiers;
-        if (!ParseInt(key, h.Key))
+        if (!keyOk)
             h.Key = d.Key;
+        if (!value.empty() && (!modsOk || !keyOk))
+            WriteLog(std::string("[Hotkeys] ") + d.Name + "=" + value +
+                         " is not \"modifiers,key\" in numbers; the default is used where it is not", true);
     }
 }
 

@@ -19,6 +19,12 @@ struct THotkey {
 };
 using THotkeys = std::array<THotkey, HotkeyCount>;
 THotkeys DefaultHotkeys();
+// The text a hotkey shows as ("Ctrl + Alt + P"); empty when it is not set.
+std::string HotkeyText(const THotkey &hotkey);
+// A hotkey text back into flags and key: each piece before the last " + "
+// adds its modifier, the last is the key's name (0 when unknown); an empty
+// text is a hotkey that is not set.
+THotkey HotkeyFromText(const std::string &text);
 
 // [Channel] "<id>-<name>": the first "-" ends the ID.
 struct TChannelEntry {

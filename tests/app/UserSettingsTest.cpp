@@ -156,19 +156,21 @@ TEST(UserSettings, CloseToTrayIsWrittenOnlyWhenItDiffersFromTheStoredValue)
 TEST(UserSettings, EmptyHotkeyStaysUnsetAndDeletedKeyRestoresDefault)
 {
     TempDir dir;
-    WriteFileBytes(dir / "User.ini", "[Hotkeys]\r\nPlay=\r\nStop=4,x\r\nMute=1\r\n");
+    WriteFileBytes(dir / "User.ini", "[Hotkeys]\r\nPlay=\r\nStop=4,x\r\nMute=1\r\nNext=99,39\r\nRecord=2,300\r\n");
     IniFile user(dir / "User.ini");
     THotkeys h = DefaultHotkeys();
     LoadHotkeys(user, h);
-    EXPECT_EQ(h[0].Key, 80); // empty value leaves the entry as it was
-    h[0] = {0, 0, 0};
-    LoadHotkeys(user, h);
-    EXPECT_EQ(h[0].Modifiers, 0);
+    EXPECT_EQ(h[0].Modifiers, 0); // an empty value is a hotkey the user cleared
     EXPECT_EQ(h[0].Key, 0);
     EXPECT_EQ(h[1].Modifiers, 4);
     EXPECT_EQ(h[1].Key, 83); // key part no number: default key
     EXPECT_EQ(h[4].Modifiers, 1);
     EXPECT_EQ(h[4].Key, 77);
+    // Out of range is no value either: flags beyond Alt, Ctrl and Shift, codes beyond a byte.
+    EXPECT_EQ(h[3].Modifiers, 3);
+    EXPECT_EQ(h[3].Key, 39);
+    EXPECT_EQ(h[7].Modifiers, 2);
+    EXPECT_EQ(h[7].Key, 82);
     ASSERT_TRUE(SaveHotkeys(user, h));
     EXPECT_EQ(user.ReadString("Hotkeys", "Play", "?"), "0,0");
     user.DeleteKey("Hotkeys", "Play");
@@ -189,4 +191,26 @@ TEST(UserSettings, SeedingCopiesOnlyMissingPackageVersions)
     EXPECT_EQ(user.ReadString("Update", "dll", ""), "2.0");
     EXPECT_TRUE(user.ValueExists("Update", "sound"));
     EXPECT_EQ(user.ReadString("Update", "sound", "?"), "");
+}
+
+TEST(UserSettings, HotkeyTextsParseIntoFlagsAndKeyAndBack)
+{
+    struct TCase {
+        const char *Text;
+        int Modifiers, Key;
+        const char *Back; // the text of the parsed hotkey
+    };
+    for (const TCase &c : std::vector<TCase>{{"", 0, 0, ""},
+                                             {"Ctrl + Alt + P", 3, 80, "Ctrl + Alt + P"},
+                                             {"Ctrl + Shift + Num 7", 6, 103, "Ctrl + Shift + Num 7"},
+                                             {"F5", 0, 116, "F5"},
+                                             {"Alt + Page Up", 1, 33, "Alt + Page Up"},
+                                             {"Shift + Alt + Ctrl + T", 7, 84, "Ctrl + Alt + Shift + T"},
+                                             {"Ctrl + Alt + Nothing", 3, 0, "Ctrl + Alt + "},
+                                             {"garbage", 0, 0, ""}}) {
+        const THotkey h = HotkeyFromText(c.Text);
+        EXPECT_EQ(h.Modifiers, c.Modifiers) << c.Text;
+        EXPECT_EQ(h.Key, c.Key) << c.Text;
+        EXPECT_EQ(HotkeyText(h), c.Back) << c.Text;
+    }
 }
