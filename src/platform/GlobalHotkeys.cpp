@@ -146,14 +146,14 @@ int GlobalHotkeys::Register(int modifiers, int virtualKey, std::string &why)
         }
     }
     const TState::TGrab grab{code, mask, modifiers & 7, virtualKey};
-    // The checks may have taken events off the socket, which then signals nothing.
-    QMetaObject::invokeMethod(this, &GlobalHotkeys::ReadEvents, Qt::QueuedConnection);
     if (refused) {
         s_->Ungrab(grab); // the variants we did get would fire half the time
-        xcb_flush(s_->Connection);
+        Settle();
         why = "another program holds it";
         return 0;
     }
+    // The checks may have taken events off the socket, which then signals nothing.
+    QMetaObject::invokeMethod(this, &GlobalHotkeys::ReadEvents, Qt::QueuedConnection);
     const int id = s_->NextId++;
     s_->Grabs[id] = grab;
     return id;
@@ -166,7 +166,16 @@ void GlobalHotkeys::Unregister(int id)
         return;
     s_->Ungrab(it->second);
     s_->Grabs.erase(it);
-    xcb_flush(s_->Connection);
+    Settle();
+}
+
+void GlobalHotkeys::Settle()
+{
+    // A round trip: once it returns the server has let the keys go, so
+    // another program (or another connection of ours) can take them at once.
+    free(xcb_get_input_focus_reply(s_->Connection, xcb_get_input_focus(s_->Connection), nullptr));
+    // The reply may have taken events off the socket, which then signals nothing.
+    QMetaObject::invokeMethod(this, &GlobalHotkeys::ReadEvents, Qt::QueuedConnection);
 }
 
 void GlobalHotkeys::UnregisterAll()

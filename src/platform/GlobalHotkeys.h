@@ -36,6 +36,8 @@ public:
 private:
     struct TState;
     void ReadEvents();
+    // Waits until the server has handled what was sent, then reads what came meanwhile.
+    void Settle();
     std::unique_ptr<TState> s_;
     QSocketNotifier *notifier_ = nullptr;
     std::string unavailable_;
