@@ -22,9 +22,11 @@
 #include "appearance/MyDigitsPanel.h"
 #include "appearance/MyScrollLabel.h"
 #include "core/IniFile.h"
+#include "platform/GlobalHotkeys.h"
 #include "platform/ProcessControl.h"
 #include "platform/ScreenPlacement.h"
 #include "platform/WMPControl.h"
+#include "playback/ProxyU.h"
 #include "playback/StreamUrlParserUnit.h"
 #include "listwindow/MyListBox.h"
 #include "listwindow/frmPlayListU.h"
@@ -339,15 +341,16 @@ void TfrmMain::CreateMenu()
     add(control, "nNext", "&Next", &TfrmMain::nNextClick);
     nAlwaysOnTop = add(m, "nAlwaysOnTop", "Always &on top", [this](bool on) { SetAlwaysOnTop(on); });
     nAlwaysOnTop->setCheckable(true);
-    later(m, "nOptions", "&Options");
+    add(m, "nOptions", "&Options", [this] { OpenOptions(-1); });
     QMenu *tools = submenu(m, "nTools", "Too&ls");
     add(tools, "nSubmitRadio", "Submit &Radio...", browse(SubmitRadioUrl));
     add(tools, "nReportProblems", "Report &Problems...", browse(QuestionUrl));
     later(tools, "nUpdateData", "&Update Data...");
     later(tools, "nUpgrade", "Up&grade..");
     add(tools, "nTalkingClock", "&Talking Clock", &TfrmMain::SpeakTimeOnDemand);
-    later(tools, "nAutoTalkingClock", "Automatically &Talking Clock...");
-    later(tools, "nAutoShutDown", "Automatically &Shut Down...");
+    // Both are set on the options dialog's "Tasks" page.
+    add(tools, "nAutoTalkingClock", "Automatically &Talking Clock...", [this] { OpenOptions(1); });
+    add(tools, "nAutoShutDown", "Automatically &Shut Down...", [this] { OpenOptions(1); });
     add(tools, "nAdjustTime", "&Adjust Time...", &TfrmMain::nAdjustTimeClick);
     nSkins = submenu(m, "nSkins", "&Skins");
     nLanguage = submenu(m, "nLanguage", "&Language");
@@ -432,6 +435,9 @@ void TfrmMain::LoadSettings()
     // A language without station data yet is fetched by the data update.
     list.ReloadTree(settings_.RootNodeIndex, settings_.SelectNodeIndex);
     list.MusicList().LoadMusicList(settings_.SelectItemIndex);
+    ApplyPlayerPreferences();
+    if (settings_.EnabledHotkeys)
+        RegisterHotkeys();
 
     // Without a skin there is nothing to show: the tray icon is the way in.
     showAtStart_ = !settings_.AutoHide && skinLoaded_;
@@ -1466,6 +1472,7 @@ void TfrmMain::RunShutdown()
         frmRecorder_->SaveSettings();
     }
     StopTalkingClock();
+    UnregisterHotkeys();
     frmOrvaneVideo_->close();
     tmrCheck->stop();
     tmrDelay->stop();

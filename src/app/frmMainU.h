@@ -19,7 +19,9 @@
 #include "playback/PlaybackController.h"
 #include "appearance/SkinFace.h"
 
+class GlobalHotkeys;
 class TTalkingClock;
+class TfrmOptions;
 class TWordSpeaker;
 class TfrmAdjustTime;
 class TfrmFileInfo;
@@ -138,6 +140,31 @@ public:
     void nSwitchModeClick();
     void nAboutClick();
     void nAdjustTimeClick();
+
+    // The options dialog, made on first use and kept; a page index of 0 or
+    // more selects that page.
+    void OpenOptions(int page);
+    TfrmOptions *OptionsWindow() const { return frmOptions_; }
+    // What the options dialog's Apply changes: every option it edits and
+    // the hotkeys, in effect at once.
+    void ApplyOptions(const TUserSettings &options);
+
+    // Global hotkeys: registered from start (when enabled) to shutdown and
+    // again on every change.
+    void SetHotkeysEnabled(bool on);
+    void RegisterHotkeys();
+    void UnregisterHotkeys();
+    // A global hotkey was pressed: the first entry with that combination acts.
+    void HotkeyPressed(int modifiers, int virtualKey);
+    // Ctrl and a key while this window (or the list window) has the focus:
+    // the first entry with that key acts, whatever its modifiers. True when
+    // one did.
+    bool CtrlKeyPressed(int virtualKey);
+    // What the last registration could not do, one line each (refused
+    // combinations, two actions on one key); empty when all is well.
+    const std::string &HotkeyReport() const { return hotkeyReport_; }
+    // Why there are no global hotkeys at all (no X11); empty when there are.
+    std::string HotkeysUnavailable() const;
     // The timed shut-down: the countdown window, then, unless cancelled, the
     // program's own shutdown and the computer switched off.
     void TimedShutDown();
@@ -183,8 +210,13 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // True (and said) when an entry earlier in the order has the same combination.
+    bool SharesCombination(size_t orderIndex);
+    void RegisterHotkey(int entry);
+    void RunHotkey(int entry, bool global);
     void CreateUserIniFromShipped();
     // The chosen skin, else the default skin, else the built-in face.
     bool LoadStartSkin(const std::string &name);
@@ -255,6 +287,9 @@ private:
     TTalkingClock *talkingClock_ = nullptr; // the announcement under way; it frees itself
     std::function<std::unique_ptr<TWordSpeaker>()> speakerFactory_;
     TfrmAdjustTime *frmAdjustTime_ = nullptr; // made on first use and kept
+    TfrmOptions *frmOptions_ = nullptr;       // made on first use and kept
+    std::unique_ptr<GlobalHotkeys> hotkeys_;
+    std::string hotkeyReport_;
     bool hideAll_ = false;
     bool trayMenuPending_ = false;
     bool trayActive_ = false;
