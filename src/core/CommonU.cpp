@@ -17,6 +17,10 @@ namespace {
 // 1970-01-01 counted from 1899-12-30.
 constexpr int kUnixEpochDay = 25569;
 constexpr std::int64_t kMsPerDay = 86400000;
+// 0001-01-01 and 10000-01-01 counted from 1899-12-30: the years a four-digit
+// date can show.
+constexpr int kFirstYearDay = -693593;
+constexpr int kPastLastYearDay = 2958466;
 
 std::string FormatNumber(const char *format, std::int64_t number, int width)
 {
@@ -296,6 +300,38 @@ TDateTime StrToDateTimeSafe(const std::string &text, TDateTime def)
     if (year < 1 || !ValidDate(year, month, day) || hour > 23 || minute > 59 || second > 59)
         return def;
     return EncodeDateTime(year, month, day, hour, minute, second);
+}
+
+std::string DateTimeToText(TDateTime value)
+{
+    // Whole seconds first, so 23:59:59.6 becomes the next day and not "23:59:60".
+    const double seconds = std::round(value * 86400);
+    if (!(seconds >= kFirstYearDay * 86400.0 && seconds < kPastLastYearDay * 86400.0))
+        return {};
+    const TDecoded d = DecodeDateTime(seconds / 86400);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.Year, d.Month, d.Day, d.Hour, d.Minute,
+                  d.Second);
+    return text;
+}
+
+bool TextToDateTime(const std::string &text, TDateTime &value)
+{
+    static constexpr char kForm[] = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != sizeof kForm - 1)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kForm[i] == 'd' ? !digit : text[i] != kForm[i])
+            return false;
+    }
+    auto part = [&text](size_t at, size_t length) { return std::stoi(text.substr(at, length)); };
+    const int year = part(0, 4), month = part(5, 2), day = part(8, 2);
+    const int hour = part(11, 2), minute = part(14, 2), second = part(17, 2);
+    if (year < 1 || !ValidDate(year, month, day) || hour > 23 || minute > 59 || second > 59)
+        return false;
+    value = EncodeDateTime(year, month, day, hour, minute, second);
+    return true;
 }
 
 std::string FormatMessage(const std::string &pattern, std::initializer_list<TFormatArg> args)

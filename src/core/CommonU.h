@@ -113,3 +113,9 @@ std::string NowStamp();
 // Parses "yyyy/mm/dd hh:nn:ss", "yyyy/mm/dd hh:nn" or "yyyy/mm/dd" ("-" may
 // stand for "/"); returns def for anything else or an impossible date.
 TDateTime StrToDateTimeSafe(const std::string &text, TDateTime def);
+
+// "yyyy-mm-dd hh:nn:ss", rounded to the second; empty outside the years 1 to 9999.
+std::string DateTimeToText(TDateTime value);
+// Reads exactly that form (two-digit parts, a four-digit year); false for
+// any other text or an impossible date or time.
+bool TextToDateTime(const std::string &text, TDateTime &value);

@@ -1,6 +1,7 @@
 #include "core/CommonU.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -303,6 +304,40 @@ INSTANTIATE_TEST_SUITE_P(
                       // other forms and rubbish
                       ParseCase{"", -1}, ParseCase{"yesterday", -1}, ParseCase{"01/10/2008", -1},
                       ParseCase{"2008-10-01 18", -1}, ParseCase{"2008-10-01x", -1}));
+
+TEST(DateTimeTextTest, WritesAndReadsTheOneFixedForm)
+{
+    struct Case { TDateTime value; const char *text; } cases[] = {
+        {0, "1899-12-30 00:00:00"},
+        {EncodeDateTime(1900, 1, 5, 22, 15, 0), "1900-01-05 22:15:00"},
+        {EncodeDateTime(2024, 2, 29, 23, 59, 59), "2024-02-29 23:59:59"},
+        {EncodeDateTime(1, 1, 1, 0, 0, 0), "0001-01-01 00:00:00"},
+        {EncodeDateTime(9999, 12, 31, 23, 59, 59), "9999-12-31 23:59:59"},
+        {EncodeDateTime(1850, 6, 1, 12, 0, 0), "1850-06-01 12:00:00"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DateTimeToText(c.value), c.text);
+        TDateTime read = -1;
+        ASSERT_TRUE(TextToDateTime(c.text, read)) << c.text;
+        EXPECT_EQ(read, c.value) << c.text << ": exactly the value written";
+    }
+    // Rounded to the second, into the next day when it must.
+    EXPECT_EQ(DateTimeToText(EncodeDateTime(2024, 1, 5, 23, 59, 59, 600)), "2024-01-06 00:00:00");
+    EXPECT_EQ(DateTimeToText(EncodeDateTime(2024, 1, 5, 10, 0, 0, 400)), "2024-01-05 10:00:00");
+    // Beyond four-digit years there is no text.
+    EXPECT_EQ(DateTimeToText(EncodeDateTime(10000, 1, 1, 0, 0, 0)), "");
+    EXPECT_EQ(DateTimeToText(EncodeDateTime(0, 12, 31, 23, 59, 59)), "");
+    EXPECT_EQ(DateTimeToText(std::nan("")), "");
+
+    for (const char *bad : {"", "2024-01-05", "2024-01-05 10:00", "2024/01/05 10:00:00", "2024-1-05 10:00:00",
+                            " 2024-01-05 10:00:00", "2024-01-05 10:00:00 ", "2024-01-05T10:00:00",
+                            "2024-02-30 10:00:00", "2024-01-05 24:00:00", "2024-01-05 10:60:00",
+                            "2024-01-05 10:00:60", "0000-01-01 00:00:00", "+024-01-05 10:00:00"}) {
+        TDateTime read = -1;
+        EXPECT_FALSE(TextToDateTime(bad, read)) << bad;
+        EXPECT_EQ(read, -1) << bad;
+    }
+}
 
 } // namespace
 
