@@ -11,6 +11,8 @@ packages=(
   libpulse-dev libmp3lame-dev libcurl4-openssl-dev libarchive-dev
   libxcb1-dev libxcb-keysyms1-dev
   fonts-wqy-microhei fonts-dejavu-core
+  # the authorities that vouch for the update servers' https certificates
+  ca-certificates
   # the media engine: GStreamer and its plug-ins (HTTP and ICY, HLS, RTSP,
   # RTMP, ASF and RealMedia, MP3 and AAC decoders, FFmpeg's decoders for the
   # rest, PulseAudio output, video into a window)
@@ -26,6 +28,9 @@ packages=(
   # peers of the MP3 header and tag tests
   lame id3v2
   python3 python3-pyftpdlib
+  # the update tests' impostor https server: its certificate, and a client
+  # that shows it answers when no certificate is checked
+  openssl curl
   # comparison peers of the playback benchmark
   mpv audacious mpg123 strawberry
 )

@@ -40,3 +40,22 @@ std::string TFtpPeer::Url(const std::string &path, const std::string &userPart) 
 }
 
 std::string TFtpPeer::Log() const { return FileExists(logDir_ / "ftp.log") ? ReadFileBytes(logDir_ / "ftp.log") : ""; }
+
+THttpsFolder::THttpsFolder(const std::string &folder)
+    : port_(FreeLoopbackPort())
+{
+    RunCommand("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+               "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+               keys_ / "key.pem" + "' -out '" + keys_ / "cert.pem" + "' 2>/dev/null");
+    if (!FileExists(keys_ / "cert.pem"))
+        return;
+    server_ = std::make_unique<TChild>(std::vector<std::string>{"/usr/bin/python3", PeerScript("https_folder.py"),
+                                                                std::to_string(port_), folder, keys_ / "cert.pem",
+                                                                keys_ / "key.pem"});
+    started_ = WaitForPort(port_, 10000);
+}
+
+std::string THttpsFolder::Url(const std::string &name) const
+{
+    return "https://127.0.0.1:" + std::to_string(port_) + "/" + name;
+}

@@ -43,3 +43,19 @@ private:
     bool started_ = false;
     std::unique_ptr<TChild> server_;
 };
+
+// A folder served over HTTPS (peers/https_folder.py) with a certificate made
+// for 127.0.0.1 that no authority signed: what a server on the network path
+// pretending to be ours would show.
+class THttpsFolder {
+public:
+    explicit THttpsFolder(const std::string &folder);
+    bool Started() const { return started_; }
+    std::string Url(const std::string &name) const;
+
+private:
+    TempDir keys_;
+    int port_;
+    bool started_ = false;
+    std::unique_ptr<TChild> server_;
+};

@@ -117,6 +117,26 @@ TEST(UnZip, RefusesToWriteThroughALinkAlreadyInTheFolder)
     EXPECT_EQ(EntryCount(dir / "outside"), 0u);
 }
 
+// Zip has no hard-link entries (the unpacker refuses links of any kind), but a
+// file in the folder may share its data with one outside: it is replaced,
+// never written through.
+TEST(UnZip, ReplacesAHardLinkedFileWithoutWritingThroughIt)
+{
+    TempDir dir;
+    const std::string target = dir / "target/";
+    fs::create_directories(target);
+    WriteFileBytes(dir / "outside.txt", "outside");
+    fs::create_hard_link(dir / "outside.txt", target + "treesys.dat");
+    const std::string zip = dir / "p.zip";
+    ASSERT_TRUE(MakeZip(zip, {{"file", "treesys.dat", "new"}}));
+
+    const TUnZipResult result = UnZipFile(zip, target);
+
+    ASSERT_TRUE(result.Ok) << result.Error;
+    EXPECT_EQ(ReadFileBytes(target + "treesys.dat"), "new");
+    EXPECT_EQ(ReadFileBytes(dir / "outside.txt"), "outside");
+}
+
 TEST(UnZip, RefusesAFileInTheWayOfAFolder)
 {
     TempDir dir;

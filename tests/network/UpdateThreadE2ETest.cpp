@@ -1,7 +1,7 @@
-// The update worker against update servers on loopback: the description from
-// the first server that answers, packages checked by their MD5 digests and
-// unpacked, installed versions recorded, bulletin and advertisements, and a
-// station data package from a file or an address.
+// The update worker against update servers on loopback (HTTP and FTP): the
+// description from the first server that answers, packages checked by their
+// MD5 digests and unpacked, installed versions recorded, bulletin and
+// advertisements, and a station data package from a file or an address.
 
 #include "NetworkPeers.h"
 #include "ZipFixtures.h"
@@ -75,6 +75,8 @@ public:
         for (std::string &base : bases)
             s.BaseAddresses.push_back(base + "eng/");
         s.ProgramVersion = "1.0.0.0";
+        // Every good package here is tiny; a bomb shows at once.
+        s.UnZipLimits.MaxUnpackedBytes = 1 << 20;
         return s;
     }
 
@@ -207,6 +209,7 @@ TEST_P(UpdateThreadData, InstallsOnlyAPackageThatIsDueAndMatchesItsDigest)
     EXPECT_EQ(program.Ini().ReadString("Update", "data_eng", ""), c.Installed ? c.Ver : "2008.9.1");
     // Only the program folder was written to.
     EXPECT_EQ(EntryCount(program.Box()), 1u);
+    EXPECT_FALSE(FileExists("/tmp/orvane-evil"));
 }
 
 const std::vector<TZipEntry> GoodData{{"file", "Data/eng/treesys.dat", "tree"}};
@@ -224,6 +227,14 @@ INSTANTIATE_TEST_SUITE_P(
         TDataCase{"ClimbingEntry", "2009.1.1", {{"file", "Data/eng/treesys.dat", "t"}, {"file", "../../evil", "x"}},
                   TDataCase::RightDigest, false, drFailed, false},
         TDataCase{"LinkEntry", "2009.1.1", {{"file", "Data/eng/treesys.dat", "t"}, {"symlink", "Data/up", "../.."}},
+                  TDataCase::RightDigest, false, drFailed, false},
+        TDataCase{"AbsoluteEntry", "2009.1.1", {{"file", "Data/eng/treesys.dat", "t"}, {"file", "/tmp/orvane-evil", "x"}},
+                  TDataCase::RightDigest, false, drFailed, false},
+        TDataCase{"DeviceEntry", "2009.1.1", {{"file", "Data/eng/treesys.dat", "t"}, {"chardev", "Data/null", ""}},
+                  TDataCase::RightDigest, false, drFailed, false},
+        // 16 MiB of zeros in a few kilobytes, over the 1 MiB cap.
+        TDataCase{"ZipBomb", "2009.1.1",
+                  {{"file", "Data/eng/treesys.dat", "t"}, {"file", "Data/zeros", std::string(1 << 16, '\0'), 256}},
                   TDataCase::RightDigest, false, drFailed, false}),
     [](const auto &info) { return std::string(info.param.Name); });
 
@@ -286,6 +297,76 @@ TEST(UpdateThread, AServerThatStallsIsLeftForTheNext)
     ASSERT_EQ(Kinds(reports), std::vector<int>{urData});
     EXPECT_EQ(reports[0].Result, drUpToDate);
     EXPECT_EQ(reports[0].Info.Version, "2");
+}
+
+TEST(UpdateThread, AnHttpsServerWhoseCertificateNoAuthoritySignedIsPassedOver)
+{
+    TUpdateServer server;
+    ASSERT_TRUE(server.Started());
+    server.Describe("[bin]\r\n[Data]\r\nVer=genuine\r\n");
+    TempDir forged;
+    fs::create_directories(forged / "eng");
+    WriteFileBytes(forged / "eng/index.html", "[bin]\r\n[Data]\r\nVer=forged\r\n");
+    THttpsFolder impostor(forged.Path());
+    ASSERT_TRUE(impostor.Started());
+    // It serves its description to a client that checks no certificate.
+    ASSERT_NE(RunCommand("curl -sk '" + impostor.Url("eng/") + "'").find("Ver=forged"), std::string::npos);
+    TProgram program;
+
+    const auto reports = RunUpdate(ukData, false, program.Settings({impostor.Url(""), server.Base()}));
+
+    ASSERT_EQ(Kinds(reports), std::vector<int>{urData});
+    EXPECT_EQ(reports[0].Info.Version, "genuine");
+}
+
+TEST(UpdateThread, AnFtpServerAfterADeadOneServesTheDescriptionAndThePackages)
+{
+    TempDir root;
+    fs::create_directories(root / "eng");
+    TFtpPeer ftp(root.Path());
+    ASSERT_TRUE(ftp.Started());
+    TProgram program;
+    ASSERT_TRUE(MakeZip(root / "eng/data.zip", GoodData));
+    ASSERT_TRUE(MakeZip(root / "eng/bin.zip", {{"exec", "orvane", "new program"}}));
+    WriteFileBytes(root / "eng/index.htm", Section("Data", "2009.1.1", "data.zip", FileMD5(root / "eng/data.zip")) +
+                                               Section("bin", "2.0", "bin.zip", FileMD5(root / "eng/bin.zip")));
+    program.Ini().WriteString("Update", "bin", "1.0");
+    const std::string deadFtp = "ftp://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/";
+
+    const auto reports = RunUpdate(ukFull, false, program.Settings({deadFtp, ftp.Url("")}));
+
+    ASSERT_EQ(Kinds(reports), (std::vector<int>{urData, urProgram}));
+    EXPECT_EQ(reports[0].Result, drDownloaded);
+    EXPECT_EQ(reports[1].Result, drDownloaded);
+    EXPECT_EQ(ReadFileBytes(program.Folder() + "Data/eng/treesys.dat"), "tree");
+    EXPECT_EQ(ReadFileBytes(program.Folder() + "temp/bin/orvane"), "new program");
+    EXPECT_EQ(program.Ini().ReadString("Update", "bin", ""), "2.0");
+    // An FTP folder has no page of its own: the description is its index.htm,
+    // and relative package names are read from the same folder.
+    const std::string log = ftp.Log();
+    for (const char *file : {"eng/index.htm", "eng/data.zip", "eng/bin.zip"})
+        EXPECT_NE(log.find("RETR " + root.Path() + file + "\n"), std::string::npos) << file << "\n" << log;
+}
+
+TEST(UpdateThread, APackageWhoseServerStallsInstallsNothing)
+{
+    TUpdateServer server;
+    ASSERT_TRUE(server.Started());
+    THttpPeer stalling;
+    ASSERT_TRUE(stalling.Started());
+    TProgram program;
+    const std::string md5 = server.Package("data.zip", GoodData);
+    server.Describe(Section("Data", "2009.1.1", stalling.Url("/stall-body?size=100000&first=1000"), md5) +
+                    "[bin]\r\n");
+    program.Ini().WriteString("Update", "data_eng", "2008.9.1");
+
+    const auto reports = RunUpdate(ukData, false, program.Settings({server.Base()}));
+
+    ASSERT_EQ(Kinds(reports), std::vector<int>{urData});
+    EXPECT_EQ(reports[0].Result, drFailed);
+    EXPECT_FALSE(FileExists(program.Folder() + "Data/eng/treesys.dat"));
+    EXPECT_EQ(program.Ini().ReadString("Update", "data_eng", ""), "2008.9.1");
+    EXPECT_EQ(EntryCount(program.Box()), 1u);
 }
 
 TEST(UpdateThread, StationDataPackageFromAFileOrAnAddress)
