@@ -146,6 +146,25 @@ ProgramFolder::ProgramFolder()
     chmod(Runtime().c_str(), 0700);
 }
 
+std::vector<int> ProcessesOf(const std::string &exe)
+{
+    std::vector<int> pids;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path() / "exe", ec).string() == exe)
+            pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+std::string InstanceSocketIn(const std::string &runtime)
+{
+    return runtime + "/orvane-" + std::to_string(getuid()) + ".sock";
+}
+
 PulseServer::PulseServer()
 {
     const std::string socket = dir_.Path() + "native";

@@ -62,6 +62,12 @@ struct ProgramFolder {
     ProgramFolder();
 };
 
+// The ids of the running processes whose executable is `exe`.
+std::vector<int> ProcessesOf(const std::string &exe);
+// The socket a running orvane holds in the runtime folder `runtime` while it
+// is the one instance.
+std::string InstanceSocketIn(const std::string &runtime);
+
 // A PulseAudio server of its own with one null sink ("orvane_test"), on a
 // socket in a temporary folder. While it lives, PULSE_SERVER points this
 // process and the programs it starts at it.

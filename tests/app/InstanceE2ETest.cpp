@@ -31,26 +31,9 @@ QProcessEnvironment Environment(const std::string &runtime, const std::string &d
     return env;
 }
 
-std::string SocketIn(const std::string &runtime) { return runtime + "/orvane-" + std::to_string(getuid()) + ".sock"; }
-
 bool MainWindowVisible(const std::string &display)
 {
     return !RunCommand("DISPLAY=" + display + " xdotool search --onlyvisible --name '^Orvane$' 2>/dev/null").empty();
-}
-
-// Processes whose executable is `exe`.
-std::vector<int> ProcessesOf(const std::string &exe)
-{
-    std::vector<int> pids;
-    for (const auto &entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::error_code ec;
-        if (fs::read_symlink(entry.path() / "exe", ec).string() == exe)
-            pids.push_back(std::stoi(name));
-    }
-    return pids;
 }
 
 } // namespace
@@ -71,7 +54,7 @@ TEST(SingleInstanceE2E, SecondStartBringsTheHiddenFirstToTheFrontAndEnds)
     first.setProcessEnvironment(Environment(pf.Runtime(), x.Display()));
     first.start(QString::fromStdString(pf.Exe()), {});
     ASSERT_TRUE(first.waitForStarted(5000));
-    ASSERT_TRUE(WaitUntil([&] { return FileExists(SocketIn(pf.Runtime())); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(InstanceSocketIn(pf.Runtime())); }, 15000));
     EXPECT_FALSE(MainWindowVisible(x.Display()));
 
     QProcess second;
@@ -91,7 +74,7 @@ TEST(SingleInstanceE2E, SecondStartBringsTheHiddenFirstToTheFrontAndEnds)
     EXPECT_EQ(user.ReadSection("Hotkeys").size(), 22u);
     EXPECT_TRUE(user.ValueExists("frmMain", "Left"));
     EXPECT_TRUE(user.ValueExists("Player", "Volume"));
-    EXPECT_FALSE(FileExists(SocketIn(pf.Runtime())));
+    EXPECT_FALSE(FileExists(InstanceSocketIn(pf.Runtime())));
 }
 
 TEST(InstallModeE2E, EndsTheOldProgramCopiesTheListsAndStartsTheNewOne)
@@ -126,7 +109,7 @@ TEST(InstallModeE2E, EndsTheOldProgramCopiesTheListsAndStartsTheNewOne)
     EXPECT_EQ(ReadFileBytes(installed), ReadFileBytes(source + "orvane"));
 
     // The installed program is running as the one instance.
-    EXPECT_TRUE(WaitUntil([&] { return FileExists(SocketIn(runtime)); }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return FileExists(InstanceSocketIn(runtime)); }, 15000));
     for (int pid : ProcessesOf(installed))
         kill(pid, SIGTERM);
     EXPECT_TRUE(WaitUntil([&] { return ProcessesOf(installed).empty(); }, 10000));
