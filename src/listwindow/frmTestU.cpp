@@ -153,7 +153,8 @@ TfrmTest::TfrmTest(TTreeCommands &commands, QWidget *parent) : QDialog(parent), 
     NameLbl->setGeometry(10, 32, 520, 20);
     NameLbl->SetScrollAuto(true);
     NameLbl->SetActive(true);
-    NameLbl->SetTransparent(true);
+    NameLbl->SetTransparent(false);
+    NameLbl->SetColor(palette().color(QPalette::Window));
     NameLbl->SetDrawType(dtNone);
     NameLbl->SetFontColor(palette().color(QPalette::WindowText));
 
