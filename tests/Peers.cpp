@@ -117,7 +117,8 @@ TIcecastStream::TIcecastStream()
            "<listen-socket><port>" << port_ << "</port><bind-address>127.0.0.1</bind-address></listen-socket>"
            "<fileserve>0</fileserve>"
            "<paths><basedir>" << dir_.Path() << "</basedir><logdir>" << dir_ / "log" << "</logdir>"
-           "<webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>"
+           "<webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot>"
+           "<alias source=\"/stream\" destination=\"/live.mp3\"/></paths>"
            "<logging><errorlog>error.log</errorlog><loglevel>2</loglevel><accesslog>access.log</accesslog></logging>"
            "<security><chroot>0</chroot>"
         << (root ? "<changeowner><user>nobody</user><group>nogroup</group></changeowner>" : "")
@@ -130,6 +131,7 @@ TIcecastStream::TIcecastStream()
 }
 
 std::string TIcecastStream::Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/live.mp3"; }
+std::string TIcecastStream::PlainUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/stream"; }
 
 bool TIcecastStream::SetTitle(const std::string &title)
 {

@@ -38,6 +38,8 @@ public:
     TIcecastStream();
     bool Started() const { return started_; }
     std::string Url() const;
+    // The same stream at an address without an extension ("/stream").
+    std::string PlainUrl() const;
     // Sets the stream's ICY title through the server's admin interface.
     bool SetTitle(const std::string &title);
     void Stop(); // the server goes away, listeners are cut off

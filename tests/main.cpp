@@ -12,8 +12,10 @@ int main(int argc, char **argv)
     // server start Xvfb themselves and set DISPLAY for the program they run.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // Nor may a main window made by a test grab its hotkeys on the desktop the
-    // tests were started from; the hotkey tests point DISPLAY at an Xvfb.
-    unsetenv("DISPLAY");
+    // tests were started from; the hotkey tests point DISPLAY at an Xvfb. A
+    // test that runs this program again on an Xvfb of its own says so.
+    if (!getenv("ORVANE_TEST_OWN_X"))
+        unsetenv("DISPLAY");
     // CI runs without a login session; give Qt and the sound server a
     // private runtime folder instead of letting them warn or share one.
     if (!getenv("XDG_RUNTIME_DIR")) {

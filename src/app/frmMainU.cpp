@@ -10,6 +10,7 @@
 #include "app/Upgrade.h"
 #include "app/frmAdjustTimeU.h"
 #include "app/frmFileInfoU.h"
+#include "app/frmOpenUrlU.h"
 #include "app/frmRecorderU.h"
 #include "app/frmShutDownU.h"
 #include "schedule/TalkingClockU.h"
@@ -328,7 +329,7 @@ void TfrmMain::CreateMenu()
     QMenu *play = submenu(m, "nPlayMenu", "&Play");
     add(play, "nOpenFiles", "Open &File(s)...", &TfrmMain::nOpenFilesClick);
     add(play, "nOpenDirectory", "Open &Directory...", &TfrmMain::nOpenDirectoryClick);
-    later(play, "nOpenLocation", "Open &Location...");
+    add(play, "nOpenLocation", "Open &Location...", [this] { OpenLocation(this, *playback_); });
     QMenu *control = submenu(m, "nPlayControl", "Play &Control");
     nMute = add(control, "nMute", "&Mute", &TfrmMain::nMuteClick);
     nMute->setCheckable(true);
@@ -1394,11 +1395,13 @@ void TfrmMain::DropItem(const QMimeData &data)
         PlayFilesAsMusic(files);
         return;
     }
-    // An address whose player cannot be told from it waits for the open
+    // An address whose player cannot be told from it goes through the open
     // location dialog, which lets the user choose.
     std::string probe = link;
     if (ClassifyStreamAddress(probe) != pkAuto)
         playback_->PlayAddress(link, std::string(), pkAuto);
+    else
+        OpenLocation(this, *playback_, link);
 }
 
 // ---- Timers and shutdown ----------------------------------------------------

@@ -129,6 +129,7 @@ TfrmOptions::TfrmOptions(TfrmMain &main) : QDialog(&main), main_(main)
     pgcOptions->addTab(tsHotkeys = MakeHotkeys(), "Hotkeys");
     pgcOptions->setTabVisible(PageProxyRP, false);
     pgcOptions->setTabVisible(PageProxyWMP, false);
+    pgcOptions->setUsesScrollButtons(false); // the dialog is as wide as all six tabs
 
     btnOK = Named(new QPushButton("&OK", this), "btnOK");
     btnCancel = Named(new QPushButton("&Cancel", this), "btnCancel");
@@ -282,21 +283,24 @@ QWidget *TfrmOptions::MakeRealProxy()
         host = Named(new QLineEdit(page), hostName);
         port = Named(new QLineEdit(page), portName);
         port->setMaxLength(5);
+        port->setFixedWidth(60);
         g->addWidget(on, r, 0);
         g->addWidget(host, r, 1);
         g->addWidget(port, r, 2);
     };
-    row(0, "HTTP", edtRPHTTPHost, edtRPHTTPPort, chkRPHTTPSupport, "edtRPHTTPHost", "edtRPHTTPPort", "chkRPHTTPSupport");
-    row(1, "PNA", edtRPPNAHost, edtRPPNAPort, chkRPPNASupport, "edtRPPNAHost", "edtRPPNAPort", "chkRPPNASupport");
-    row(2, "RTSP", edtRPRTSPHost, edtRPRTSPPort, chkRPRTSPSupport, "edtRPRTSPHost", "edtRPRTSPPort", "chkRPRTSPSupport");
+    g->addWidget(Named(new QLabel("Address", page), "lblRPAddress"), 0, 1);
+    g->addWidget(Named(new QLabel("Port", page), "lblRPPort"), 0, 2);
+    row(1, "HTTP", edtRPHTTPHost, edtRPHTTPPort, chkRPHTTPSupport, "edtRPHTTPHost", "edtRPHTTPPort", "chkRPHTTPSupport");
+    row(2, "PNA", edtRPPNAHost, edtRPPNAPort, chkRPPNASupport, "edtRPPNAHost", "edtRPPNAPort", "chkRPPNASupport");
+    row(3, "RTSP", edtRPRTSPHost, edtRPRTSPPort, chkRPRTSPSupport, "edtRPRTSPHost", "edtRPRTSPPort", "chkRPRTSPSupport");
     chkRPHTTPAutoConfig = Named(new QCheckBox("Detect the HTTP proxy automatically", page), "chkRPHTTPAutoConfig");
     chkRPUseSystem = Named(new QCheckBox("Use the web browser's proxy for HTTP", page), "chkRPUseSystem");
     chkRPRTSPPNMAutoConfig =
         Named(new QCheckBox("Detect the PNA and RTSP proxy automatically", page), "chkRPRTSPPNMAutoConfig");
-    g->addWidget(chkRPHTTPAutoConfig, 3, 0, 1, 3);
-    g->addWidget(chkRPUseSystem, 4, 0, 1, 3);
-    g->addWidget(chkRPRTSPPNMAutoConfig, 5, 0, 1, 3);
-    g->setRowStretch(6, 1);
+    g->addWidget(chkRPHTTPAutoConfig, 4, 0, 1, 3);
+    g->addWidget(chkRPUseSystem, 5, 0, 1, 3);
+    g->addWidget(chkRPRTSPPNMAutoConfig, 6, 0, 1, 3);
+    g->setRowStretch(7, 1);
     for (QCheckBox *c : {chkRPHTTPSupport, chkRPPNASupport, chkRPRTSPSupport, chkRPUseSystem})
         connect(c, &QCheckBox::toggled, this, &TfrmOptions::UpdateEnabled);
     return page;
@@ -321,7 +325,9 @@ QWidget *TfrmOptions::MakeWmpProxy()
     edtWMPName = Named(new QLineEdit(page), "edtWMPName");
     edtWMPPort = Named(new QLineEdit(page), "edtWMPPort");
     edtWMPPort->setMaxLength(5);
-    l->addLayout(Row({edtWMPName, edtWMPPort}));
+    edtWMPPort->setFixedWidth(60);
+    l->addLayout(Row({Named(new QLabel("Address", page), "lblWMPAddress"), edtWMPName,
+                      Named(new QLabel("Port", page), "lblWMPPort"), edtWMPPort}));
     l->addStretch();
     connect(cbbWMPProtocol, &QComboBox::currentIndexChanged, this, &TfrmOptions::ShowWmpProtocol);
     return page;
@@ -337,7 +343,9 @@ QWidget *TfrmOptions::MakeHotkeys()
     lvHotkeys->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvHotkeys->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvHotkeys->setAllColumnsShowFocus(true);
-    lvHotkeys->setStyleSheet("QTreeView::item { border-bottom: 1px solid palette(mid); border-right: 1px solid palette(mid); }");
+    // Grid lines; an item style of its own must also say how a selected row looks.
+    lvHotkeys->setStyleSheet("QTreeView::item { border-bottom: 1px solid palette(mid); border-right: 1px solid palette(mid); }"
+                             "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
     lvHotkeys->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     l->addWidget(lvHotkeys);
     lblHotkey = Named(new QLabel("Hotkey:", page), "lblHotkey");

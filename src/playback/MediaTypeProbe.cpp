@@ -7,6 +7,8 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -27,21 +29,35 @@ bool StartsWith(const std::string &text, const char *prefix) { return text.rfind
 
 struct TAnswer {
     std::string ContentType;
+    int Status = 0;
+    bool HeadersDone = false; // a final answer's headers said all there is to know
     bool Playlist = false;
     bool BodyStarted = false;
     std::string Body;
 };
 
 // Header lines of every answer on the way (redirects included); a status
-// line starts a new answer, so the last one's type counts.
+// line starts a new answer, so the last one's type counts. The end of a
+// final answer's headers ends the request unless a playlist's text is
+// wanted: a stream's first bytes can be a good part of a second away.
 size_t OnHeader(char *data, size_t size, size_t count, void *user)
 {
     auto *answer = static_cast<TAnswer *>(user);
     const size_t n = size * count;
-    const std::string line(data, n);
+    std::string line(data, n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
     const std::string lower = Lower(line);
     if (StartsWith(lower, "http/") || StartsWith(lower, "icy ")) {
         answer->ContentType.clear();
+        const auto space = lower.find(' ');
+        answer->Status = std::atoi(lower.c_str() + space + 1);
+    } else if (Trim(line).empty()) {
+        const bool final = answer->Status >= 200 && (answer->Status < 300 || answer->Status >= 400);
+        if (final && !IsPlaylistContentType(answer->ContentType)) {
+            answer->HeadersDone = true;
+            return 0;
+        }
     } else if (StartsWith(lower, "content-type:")) {
         std::string type = Trim(lower.substr(13));
         if (const auto semicolon = type.find(';'); semicolon != std::string::npos)
@@ -111,6 +127,9 @@ TMediaProbeResult AskWith(TCurlSession &session, const std::string &address)
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, kTotalTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Orvane");
+    // Shoutcast servers answer "ICY 200 OK" in place of an HTTP status line.
+    const std::unique_ptr<curl_slist, TSlistFree> icy(curl_slist_append(nullptr, "ICY 200 OK"));
+    curl_easy_setopt(easy, CURLOPT_HTTP200ALIASES, icy.get());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &answer);
     TBodySink sink;
@@ -130,7 +149,7 @@ TMediaProbeResult AskWith(TCurlSession &session, const std::string &address)
     try {
         session.Perform(&sink);
     } catch (const EDownloadError &e) {
-        if (!answer.BodyStarted)
+        if (!answer.BodyStarted && !answer.HeadersDone)
             result.Error = e.what();
     }
     long status = 0;

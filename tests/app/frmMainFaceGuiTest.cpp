@@ -5,6 +5,7 @@
 #include "appearance/MessageBoxes.h"
 #include "core/GlobalUnit.h"
 #include "app/frmMainU.h"
+#include "app/frmOpenUrlU.h"
 #include "listwindow/MyListBox.h"
 #include "listwindow/frmPlayListU.h"
 #include "appearance/LanguageU.h"
@@ -17,12 +18,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -516,8 +521,33 @@ TEST_F(MainFace, DroppedLinksPlayAsAddressesAndDroppedFilesAsMusic)
         w->DropItem(data);
     };
     drop({QUrl::fromLocalFile(QString::fromStdString(dir_ / "stations.ZIP"))});
-    drop({QUrl("http://127.0.0.1:9/page.html")}); // no player can be told from it
+    // A link no player can be told from is offered in the open-location
+    // dialog: cancelled, nothing plays; taken with a format, it plays so.
+    const std::string page = "http://127.0.0.1:9/page.html";
+    std::string offered;
+    auto answer = [&](int format) {
+        QTimer::singleShot(0, [&, format] {
+            auto *dialog = qobject_cast<TfrmOpenUrl *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            offered = dialog->Url();
+            if (format < 0)
+                return dialog->btnCancel->click();
+            dialog->rgFormatItems->button(format)->click();
+            dialog->btnOk->click();
+        });
+    };
+    answer(-1);
+    drop({QUrl(QString::fromStdString(page))});
+    EXPECT_EQ(offered, page);
     EXPECT_TRUE(playback.Addresses().empty());
+    offered.clear();
+    answer(2);
+    drop({QUrl(QString::fromStdString(page))});
+    EXPECT_EQ(offered, page);
+    EXPECT_EQ(playback.Addresses(), std::vector<std::string>{page});
+    EXPECT_EQ(playback.PlayerKind(), '2');
+    playback.StopPlaying();
 
     const std::string link = DeadAddress();
     drop({QUrl::fromLocalFile("/tmp/a.mp3"), QUrl(QString::fromStdString(link))});

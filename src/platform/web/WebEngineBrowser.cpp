@@ -14,6 +14,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 
 #include <exception>
 
@@ -60,6 +61,20 @@ protected:
     QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
 };
 
+// What an OBJECT element names is played by a control of ours; the
+// browser fetching it too would open a second connection to every stream,
+// and a stream that never ends holds the page's completion back for ever.
+class TObjectRequestBlocker : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeObject ||
+            info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypePluginResource)
+            info.block(true);
+    }
+};
+
 QWebEngineProfile *Profile()
 {
     static QPointer<QWebEngineProfile> profile;
@@ -75,6 +90,7 @@ QWebEngineProfile *Profile()
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    profile->setUrlRequestInterceptor(new TObjectRequestBlocker(profile));
     // Downloads are never accepted, so every one the page starts is cancelled.
     return profile;
 }
