@@ -36,7 +36,9 @@ bool AskYesNoInfo(const std::string &text, QWidget *owner)
     return MessageBox(QMessageBox::Information, Msg(2), text, QMessageBox::Yes | QMessageBox::No, owner);
 }
 
-void ShowInfo(const std::string &text, QWidget *owner)
+void ShowInfo(const std::string &text, QWidget *owner) { ShowInfoAs(Msg(2), text, owner); }
+
+void ShowInfoAs(const std::string &caption, const std::string &text, QWidget *owner)
 {
-    MessageBox(QMessageBox::Information, Msg(2), text, QMessageBox::Ok, owner);
+    MessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, owner);
 }

@@ -10,6 +10,8 @@ class QWidget;
 // Message boxes captioned "Question" / "Information" from the message table.
 bool AskYesNo(const std::string &text, QWidget *owner = nullptr);
 void ShowInfo(const std::string &text, QWidget *owner = nullptr);
+// An information box with a caption of its own.
+void ShowInfoAs(const std::string &caption, const std::string &text, QWidget *owner = nullptr);
 // A Yes/No question in an "Information" box (the upgrade offer).
 bool AskYesNoInfo(const std::string &text, QWidget *owner = nullptr);
 
