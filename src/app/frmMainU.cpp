@@ -13,6 +13,8 @@
 #include "app/frmOpenUrlU.h"
 #include "app/frmRecorderU.h"
 #include "app/frmShutDownU.h"
+#include "app/frmTaskU.h"
+#include "schedule/PlanListU.h"
 #include "schedule/TalkingClockU.h"
 #include "platform/SystemShutdown.h"
 #include "app/frmAboutU.h"
@@ -203,6 +205,15 @@ void TfrmMain::ToggleRecording()
         StartRecording();
 }
 
+TfrmTask &TfrmMain::TaskWindow()
+{
+    if (frmTask_)
+        return *frmTask_;
+    frmTask_ = new TfrmTask(PlanList(), this);
+    frmTask_->FillStationMenu = [this](QMenu *menu) { frmPlayList_->BuildStationMenu(menu); };
+    return *frmTask_;
+}
+
 void TfrmMain::SetChannelFromTree(int number, int id, const std::string &hint)
 {
     // Channel `number` is on the label that shows it, if the page does.
@@ -325,7 +336,12 @@ void TfrmMain::CreateMenu()
         recorder.raise();
         recorder.activateWindow();
     });
-    later(m, "nTasks", "Play && Record &Tasks...");
+    add(m, "nTasks", "Play && Record &Tasks...", [this] {
+        TfrmTask &tasks = TaskWindow();
+        tasks.show();
+        tasks.raise();
+        tasks.activateWindow();
+    });
     QMenu *play = submenu(m, "nPlayMenu", "&Play");
     add(play, "nOpenFiles", "Open &File(s)...", &TfrmMain::nOpenFilesClick);
     add(play, "nOpenDirectory", "Open &Directory...", &TfrmMain::nOpenDirectoryClick);
@@ -1421,10 +1437,25 @@ TTimedTargets TfrmMain::TickTargets()
     t.SpeakTime = [this] { SpeakTime(); };
     t.StartRecording = [this] { StartRecording(); };
     t.StopRecording = [this] { StopRecording(); };
+    t.CheckPlan = [this](TDateTime now) { PlanList().CheckPlan(now, PlanTargets()); };
     return t;
 }
 
-void TfrmMain::tmrCheckTimer() { timedActions_.Tick(NowDateTime()); }
+TPlanTargets TfrmMain::PlanTargets()
+{
+    TPlanTargets t;
+    t.StopRecording = [this] { StopRecording(); };
+    t.SetVolume = [this](int volume) {
+        playback_->SetVolume(volume);
+        PlaceVolumeThumb(playback_->Volume() / 100.0);
+    };
+    t.PlayById = [this](int id) { playback_->PlayById(id); };
+    t.StartRecording = [this] { StartRecording(); };
+    t.StopPlaying = [this] { playback_->StopPlaying(); };
+    return t;
+}
+
+void TfrmMain::tmrCheckTimer() { timedActions_.Tick(clock_()); }
 
 void TfrmMain::SetStateText(const std::string &text) { slblState->SetCaption(ToQ(text)); }
 void TfrmMain::SetSpeedText(const std::string &text) { slblSpeed->SetCaption(ToQ(text)); }

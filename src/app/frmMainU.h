@@ -26,6 +26,8 @@ class TWordSpeaker;
 class TfrmAdjustTime;
 class TfrmFileInfo;
 class TfrmRecorder;
+class TfrmTask;
+struct TPlanTargets;
 
 class QAction;
 class QMenu;
@@ -105,6 +107,10 @@ public:
     void StopRecording();
     void ToggleRecording();
     TfrmRecorder &RecorderWindow();
+    // The task window, made on first use and kept.
+    TfrmTask &TaskWindow();
+    // The time the one-second tick goes by; tests set one of their own.
+    void SetClock(std::function<TDateTime()> clock) { clock_ = std::move(clock); }
 
     // Runs what a button slot does on release; its hint while the mouse rests on it.
     void SlotClick(int slot);
@@ -229,6 +235,8 @@ private:
     void SyncFaceState();
     void FillSkinsMenu();
     TTimedTargets TickTargets();
+    // What starting and stopping a task does here.
+    TPlanTargets PlanTargets();
     void tmrCheckTimer();
     void tmrDelayTimer();
     void tiTrayClick();
@@ -266,6 +274,8 @@ private:
     // Made on first use and kept.
     TfrmFileInfo *frmFileInfo_ = nullptr;
     TfrmRecorder *frmRecorder_ = nullptr;
+    TfrmTask *frmTask_ = nullptr;
+    std::function<TDateTime()> clock_ = NowDateTime;
 
     TScrollLabel *slblRadioName = nullptr, *slblState = nullptr, *slblSpeed = nullptr;
     TScrollLabel *slblElapsed = nullptr, *slblClock = nullptr, *slblVolume = nullptr;
