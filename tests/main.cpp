@@ -24,6 +24,9 @@ int main(int argc, char **argv)
         chmod(runtime.c_str(), 0700);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
+    // No test reaches the real update servers: one that wants updates names
+    // servers of its own on loopback.
+    setenv("ORVANE_UPDATE_SERVERS", "", 0);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -48,6 +48,8 @@ public:
     bool AutoPlayPending() const { return autoPlayPending_; }
     bool TimedRecordingRunning() const { return timedRecording_; }
     TDateTime LastUpdateCheck() const { return lastUpdateCheck_; }
+    // An update started by hand counts as the periodic check.
+    void NoteUpdateCheck(TDateTime now) { lastUpdateCheck_ = now; }
 
     // Countdowns in ticks, set by the window (hiding, playback) and the info bar.
     void SetMemoryTrimCountdown(int ticks) { trimCountdown_ = ticks; }

@@ -8,6 +8,7 @@
 #include "core/GlobalUnit.h"
 #include "app/Hints.h"
 #include "app/Upgrade.h"
+#include "app/UpdateNotify.h"
 #include "app/frmAdjustTimeU.h"
 #include "app/frmFileInfoU.h"
 #include "app/frmOpenUrlU.h"
@@ -156,14 +157,19 @@ TfrmMain::TfrmMain() : QWidget(nullptr, Qt::FramelessWindowHint), timedActions_(
     OnLanguageSwitched(this, [this] {
         // The tree of the new language; unsaved changes go to the old one first.
         frmPlayList_->SaveTree();
-        frmPlayList_->ReloadTree(-1, -1);
+        updates_->FetchDataIfTreeEmpty(frmPlayList_->ReloadTree(-1, -1));
         LoadChannels();
         RetranslateStateText();
     });
+    CreateUpdates();
     LoadSettings();
 }
 
-TfrmMain::~TfrmMain() { StopTalkingClock(); }
+TfrmMain::~TfrmMain()
+{
+    StopTalkingClock();
+    StopUpdates();
+}
 
 TfrmFileInfo &TfrmMain::FileInfoWindow()
 {
@@ -309,13 +315,6 @@ void TfrmMain::CreateMenu()
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
-    // Entries whose windows are not part of the program yet.
-    auto later = [](QMenu *menu, const char *name, const char *caption) {
-        QAction *a = menu->addAction(caption);
-        a->setObjectName(name);
-        a->setEnabled(false);
-        return a;
-    };
     auto submenu = [](QMenu *menu, const char *name, const char *caption) {
         QMenu *sub = menu->addMenu(caption);
         sub->setObjectName(name);
@@ -362,8 +361,8 @@ void TfrmMain::CreateMenu()
     QMenu *tools = submenu(m, "nTools", "Too&ls");
     add(tools, "nSubmitRadio", "Submit &Radio...", browse(SubmitRadioUrl));
     add(tools, "nReportProblems", "Report &Problems...", browse(QuestionUrl));
-    later(tools, "nUpdateData", "&Update Data...");
-    later(tools, "nUpgrade", "Up&grade..");
+    nUpdateData = add(tools, "nUpdateData", "&Update Data...", [this] { updates_->nUpdateDataClick(); });
+    nUpgrade = add(tools, "nUpgrade", "Up&grade..", [this] { updates_->nUpdateBinClick(); });
     add(tools, "nTalkingClock", "&Talking Clock", &TfrmMain::SpeakTimeOnDemand);
     // Both are set on the options dialog's "Tasks" page.
     add(tools, "nAutoTalkingClock", "Automatically &Talking Clock...", [this] { OpenOptions(1); });
@@ -388,6 +387,7 @@ void TfrmMain::CreateMenu()
         FillLanguageMenu(nLanguage);
         nShowPlayList->setChecked(ListVisible());
         nMute->setChecked(playback_->Muted());
+        EnableUpdateEntries();
     });
 }
 
@@ -450,7 +450,7 @@ void TfrmMain::LoadSettings()
     PlaceOnScreens();
     list.SetClickMode(settings_.ClickMode);
     // A language without station data yet is fetched by the data update.
-    list.ReloadTree(settings_.RootNodeIndex, settings_.SelectNodeIndex);
+    updates_->FetchDataIfTreeEmpty(list.ReloadTree(settings_.RootNodeIndex, settings_.SelectNodeIndex));
     list.MusicList().LoadMusicList(settings_.SelectItemIndex);
     ApplyPlayerPreferences();
     if (settings_.EnabledHotkeys)
@@ -533,6 +533,7 @@ void TfrmMain::ApplyFace()
         lblNum[i]->setPalette(numbers);
         lblNum[i]->setVisible(!ini.NumLabelAtDefault[i]);
     }
+    PlaceInfoBar();
 
     for (int k = 0; k < SliderCount; ++k)
         face_.Sliders[k] = skin_.MakeSlider(TSliderKind(k));
@@ -1434,6 +1435,7 @@ TTimedTargets TfrmMain::TickTargets()
     t.Play = [this] { playback_->Play(); };
     t.SaveTree = [this] { frmPlayList_->SaveTree(); };
     t.TimedShutDown = [this] { TimedShutDown(); };
+    AddUpdateTickTargets(t);
     t.SpeakTime = [this] { SpeakTime(); };
     t.StartRecording = [this] { StartRecording(); };
     t.StopRecording = [this] { StopRecording(); };
@@ -1501,6 +1503,7 @@ void TfrmMain::RunShutdown()
     if (closing_)
         return;
     closing_ = true;
+    StopUpdates();
     if (frmRecorder_) {
         frmRecorder_->StopRecording();
         frmRecorder_->SaveSettings();

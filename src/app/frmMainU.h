@@ -24,6 +24,9 @@ class TTalkingClock;
 class TfrmOptions;
 class TWordSpeaker;
 class TfrmAdjustTime;
+class TInfoBar;
+class TUpdateNotifier;
+struct TUpdateTargets;
 class TfrmFileInfo;
 class TfrmRecorder;
 class TfrmTask;
@@ -63,6 +66,11 @@ public:
     void SaveSettings();
     // Offers the downloaded upgrade and hands over to it.
     void LaunchUpgrade();
+    // A downloaded program in "temp/bin/" is newer than this one.
+    bool UpgradeReady() const;
+    // The update reports and the info bar (frmMainUpdate.cpp).
+    TUpdateNotifier &Updates() const { return *updates_; }
+    TInfoBar *InfoBar() const { return pbInfoBar; }
     void BringToFront() override;
     void SetAlwaysOnTop(bool on);
     void SetTrayAnimation(bool on);
@@ -202,6 +210,8 @@ public:
 
     // Addresses of our web sites, opened by menu entries and dialogs.
     std::string SiteUrl, Site2Url, SearchDataUrl, QuestionUrl, SubmitRadioUrl;
+    // Station data packages the update server offers, separated by "||".
+    std::string DataSources;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -237,6 +247,13 @@ private:
     TTimedTargets TickTargets();
     // What starting and stopping a task does here.
     TPlanTargets PlanTargets();
+    void CreateUpdates();
+    TUpdateTargets UpdateTargets();
+    void AddUpdateTickTargets(TTimedTargets &t);
+    // "&Update Data..." and "Up&grade.." are disabled while theirs run.
+    void EnableUpdateEntries();
+    void PlaceInfoBar();
+    void StopUpdates();
     void tmrCheckTimer();
     void tmrDelayTimer();
     void tiTrayClick();
@@ -271,6 +288,9 @@ private:
     std::unique_ptr<TPlaybackController> playback_;
     std::unique_ptr<TfrmOrvaneVideo> frmOrvaneVideo_;
     std::unique_ptr<TfrmPlayList> frmPlayList_;
+    std::unique_ptr<TUpdateNotifier> updates_;
+    TInfoBar *pbInfoBar = nullptr;
+    QAction *nUpdateData = nullptr, *nUpgrade = nullptr;
     // Made on first use and kept.
     TfrmFileInfo *frmFileInfo_ = nullptr;
     TfrmRecorder *frmRecorder_ = nullptr;
