@@ -2,13 +2,14 @@
 // a 440 Hz tone plays through the playback controller into the null sink of
 // a PulseAudio server the test starts, and the window, left to choose its
 // source, records the sink's monitor. The files are decoded and measured
-// with ffmpeg, ffprobe and sox.
+// with ffmpeg, ffprobe and sox. A source that goes away ends a recording.
 
 #include "AudioCheck.h"
 #include "Peers.h"
 #include "RecorderFixture.h"
 #include "RecordingPlayDisplay.h"
 #include "TestSupport.h"
+#include "core/CommonU.h"
 #include "core/MessageTable.h"
 #include "playback/PlaybackController.h"
 
@@ -165,6 +166,26 @@ TEST_F(RecorderE2E, AFolderThatVanishesWhileRecordingGetsTheRecordingBack)
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_NE(messages_[0].find("saved again"), std::string::npos) << messages_[0];
     ExpectTone(folder_ + "kept.wav", 2.0, 5);
+    EXPECT_TRUE(window->btnStart->isEnabled());
+}
+
+TEST_F(RecorderE2E, ASourceThatGoesAwayEndsTheRecordingKeepingWhatItHeld)
+{
+    const std::string module = Trim(RunCommand("pactl load-module module-null-sink sink_name=orvane_gone "
+                                               "sink_properties=device.description=Gone"));
+    ASSERT_FALSE(module.empty());
+    auto window = Window();
+    const int gone = window->cbbConnection->findText("Monitor of Gone");
+    ASSERT_GE(gone, 0);
+    window->cbbConnection->setCurrentIndex(gone);
+    window->StartTimedRecording("lost.wav");
+    ASSERT_TRUE(window->IsRecording()) << Said();
+    PumpEvents(4500);
+    RunCommand("pactl unload-module " + module);
+    ASSERT_TRUE(WaitRunningEvents([&] { return !window->IsRecording(); }, 5000)) << "recording went on";
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("lost.wav"), std::string::npos) << messages_[0];
+    EXPECT_GE(ProbeDuration(folder_ + "lost.wav"), 1.0);
     EXPECT_TRUE(window->btnStart->isEnabled());
 }
 
