@@ -1185,22 +1185,28 @@ TTextTable::TResult TTextTable::DoAppendLine(TIndexState &s, const std::string &
 
     if (!MarkStampDirty(s.idpSize))
         return TResult::Failed;
-    if (!WriteAt(tableFd_, s.tableSize, bytes.data(), bytes.size()))
-        return TResult::Failed;
-    // The new offset goes over the first half of the old stamp; the stamp
-    // follows it, so the offset index grows by 4 bytes.
-    unsigned char b[4];
-    Put32(b, static_cast<std::int32_t>(newEnd));
-    if (!WriteAt(idpFd_, s.idpSize - 8, b, 4))
-        return TResult::Failed;
-    unsigned char e[8];
-    Put32(e, id);
-    Put32(e + 4, line);
-    if (q < idiSize && !TextDBFile::OpenGap(idiFd_, q, 8, idiSize))
-        return TResult::Failed;
-    if (!WriteAt(idiFd_, q, e, 8))
-        return TResult::Failed;
-    return WriteStamp(s.idpSize - 4) ? TResult::Ok : TResult::Failed;
+    const bool written = [&] {
+        if (!WriteAt(tableFd_, s.tableSize, bytes.data(), bytes.size()))
+            return false;
+        // The new offset goes over the first half of the old stamp; the stamp
+        // follows it, so the offset index grows by 4 bytes.
+        unsigned char b[4];
+        Put32(b, static_cast<std::int32_t>(newEnd));
+        if (!WriteAt(idpFd_, s.idpSize - 8, b, 4))
+            return false;
+        unsigned char e[8];
+        Put32(e, id);
+        Put32(e + 4, line);
+        if (q < idiSize && !TextDBFile::OpenGap(idiFd_, q, 8, idiSize))
+            return false;
+        return WriteAt(idiFd_, q, e, 8) && WriteStamp(s.idpSize - 4);
+    }();
+    // An append that failed (a full disk) leaves the table as it was: a line
+    // cut short, or one the index never got, would come back as a record
+    // when the dirty stamp has the index rebuilt.
+    if (!written && tableWritable_)
+        Truncate(tableFd_, s.tableSize);
+    return written ? TResult::Ok : TResult::Failed;
 }
 
 TTextTable::TResult TTextTable::DoInsertLine(TIndexState &s, int line, const std::string &text)

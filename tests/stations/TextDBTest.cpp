@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -583,6 +585,32 @@ TEST_F(TextTableTest, ChangeCutShortLeavesAStampThatForcesARebuild)
     WriteFileBytes(Name(), "1\ta\r\n2\tb\r\n3\tc\r\n"); // the change itself, same second maybe
     EXPECT_EQ(table.RecordCount(), 3);
     EXPECT_EQ(CheckTableFiles(Name(), {"1\ta", "2\tb", "3\tc"}), "");
+}
+
+// A disk that fills up in the middle of an append (a file size limit stands
+// in for it): the line cut short must not come back as a record when the
+// dirty stamp has the index rebuilt.
+TEST_F(TextTableTest, AppendThatRunsOutOfSpaceLeavesTheTableAsItWas)
+{
+    const std::string a = "1\t" + std::string(200, 'a'), b = "2\t" + std::string(200, 'b');
+    MakeTable({a, b});
+    const auto size = std::filesystem::file_size(Name());
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = old;
+    tight.rlim_cur = size + 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const bool appended = table.AppendLine("3\t" + std::string(100, 'c'));
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(appended);
+    EXPECT_EQ(std::filesystem::file_size(Name()), size);
+    TTextTable reopened;
+    reopened.SetTableName(Name());
+    ASSERT_TRUE(reopened.Open());
+    EXPECT_EQ(reopened.RecordCount(), 2);
+    EXPECT_EQ(CheckTableFiles(Name(), {a, b}), "");
 }
 
 TEST_F(TextTableTest, NormaliseLeavesNoTemporaryFile)
