@@ -9,6 +9,7 @@
 #include "listwindow/StationMenu.h"
 #include "listwindow/frmDataU.h"
 #include "listwindow/frmGroupU.h"
+#include "listwindow/frmEditorU.h"
 #include "listwindow/frmRenameU.h"
 #include "listwindow/frmSetChannelU.h"
 #include "listwindow/frmTestU.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -38,6 +40,21 @@ namespace {
 
 enum TListSlot { lsAddRadio, lsAddGroup, lsModify, lsDel, lsFind, lsSetChannel, lsClose, lsScrollUp, lsScrollDown };
 constexpr int RepeatDelayMs = 500, RepeatIntervalMs = 50;
+
+// The title a browser drops with an address: the second line of its
+// "text/x-moz-url" (UTF-16), else a plain text that is not the address.
+QString DroppedTitle(const QMimeData &mime, const QString &address)
+{
+    const QByteArray moz = mime.data("text/x-moz-url");
+    if (!moz.isEmpty()) {
+        const QString pair = QString::fromUtf16(reinterpret_cast<const char16_t *>(moz.constData()), moz.size() / 2);
+        const QString title = pair.section('\n', 1, 1).trimmed();
+        if (!title.isEmpty())
+            return title;
+    }
+    const QString text = mime.text().trimmed();
+    return text == address ? QString() : text;
+}
 
 TWindowBox ToBox(const QRect &r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
@@ -125,6 +142,7 @@ TfrmPlayList::~TfrmPlayList()
     destroying_ = true;
     playback_.SetPlayList(nullptr);
     // The dialogs that work on the tree go while the tree is still there.
+    delete std::exchange(frmEditor, nullptr);
     delete std::exchange(frmTest, nullptr);
     delete std::exchange(frmTreeGenerator, nullptr);
     delete std::exchange(frmGroup, nullptr);
@@ -229,8 +247,8 @@ void TfrmPlayList::CreateMenu()
     QAction *clickMode = add(m, "nClickMode", "Clic&k Mode", {}, [this] { SetClickMode(!clickMode_); });
     clickMode->setCheckable(true);
     m->addSeparator();
-    add(m, "nAddRadio", "&Add Radio...", Qt::CTRL | Qt::Key_A, nullptr);
-    add(m, "nEditRadio", "&Modify Radio...", Qt::CTRL | Qt::Key_M, nullptr);
+    add(m, "nAddRadio", "&Add Radio...", Qt::CTRL | Qt::Key_A, [this] { AddRadioCommand(); });
+    add(m, "nEditRadio", "&Modify Radio...", Qt::CTRL | Qt::Key_M, [this] { ModifyRadioCommand(); });
     m->addSeparator();
     add(m, "nAddGroup", "Add &Group...", Qt::CTRL | Qt::Key_G, [this] { AddGroupCommand(); });
     add(m, "nModifyGroup", "Modif&y Group...", Qt::CTRL | Qt::Key_Y, [this] { ModifyGroupCommand(); });
@@ -286,6 +304,8 @@ void TfrmPlayList::UpdateMenu()
     Action("nAddGroup")->setEnabled(!locked);
     Action("nModifyGroup")->setEnabled(IsEditableNode(item) && !station);
     Action("nSetChannel")->setEnabled(station);
+    Action("nAddRadio")->setEnabled(!locked);
+    Action("nEditRadio")->setEnabled(station);
     const bool idle = frmData == nullptr;
     Action("nTestRadio")->setEnabled(item && (!locked || item->IsTopLevel()));
     Action("nTreeGenerator")->setEnabled(item && (!locked || item->IsTopLevel()));
@@ -308,6 +328,48 @@ void TfrmPlayList::ModifyGroupCommand()
     if (!IsEditableNode(item) || item->IsStation())
         return;
     GroupDialog().Open("M", &item->Caption());
+}
+
+TfrmEditor &TfrmPlayList::Editor()
+{
+    if (!frmEditor)
+        frmEditor = new TfrmEditor(*commands_, this);
+    return *frmEditor;
+}
+
+void TfrmPlayList::AddRadioCommand()
+{
+    if (!commands_->Tree().Root()->ChildCount() || (frmEditor && !frmEditor->Idle()))
+        return;
+    const TStationNode *item = Selected();
+    // The selected user station's line becomes the editor's current one.
+    const bool userStation = item && item->IsStation() && !IsSystemStationId(item->Number());
+    TfrmEditor &editor = Editor();
+    editor.EditNewStation(userStation ? item->Number() : 0);
+    editor.show();
+    editor.raise();
+    editor.activateWindow();
+    editor.edtStationName->setFocus();
+}
+
+void TfrmPlayList::ShowStationInEditor(int id)
+{
+    if (IsSystemStationId(id))
+        frmEditor->ViewSystemStation(id);
+    else
+        frmEditor->EditUserStation(id);
+}
+
+void TfrmPlayList::ModifyRadioCommand()
+{
+    const TStationNode *item = Selected();
+    if (!item || !item->IsStation() || (frmEditor && !frmEditor->Idle()))
+        return;
+    Editor();
+    ShowStationInEditor(item->Number());
+    frmEditor->show();
+    frmEditor->raise();
+    frmEditor->activateWindow();
 }
 
 void TfrmPlayList::SetChannelCommand()
@@ -343,6 +405,8 @@ void TfrmPlayList::SyncDependentWindows()
     }
     if (frmSetChannel && frmSetChannel->isVisible())
         frmSetChannel->NewEdit->setText(QString::fromStdString(std::to_string(item->Number()) + "-" + item->Caption()));
+    if (frmEditor && frmEditor->isVisible() && frmEditor->Idle())
+        ShowStationInEditor(item->Number());
 }
 
 TfrmGroup &TfrmPlayList::GroupDialog()
@@ -397,7 +461,7 @@ void TfrmPlayList::ManualUpdate(TStationNode *node, const std::string &package)
     Q_EMIT ManualUpdateRequested(QString::fromStdString(package));
 }
 
-void TfrmPlayList::DropOnTree(const QMimeData &mime)
+void TfrmPlayList::DropOnTree(const QMimeData &mime, TStationNode *at)
 {
     // The address if one was dropped, else the first file.
     QString address, file;
@@ -408,10 +472,27 @@ void TfrmPlayList::DropOnTree(const QMimeData &mime)
             address = url.toString();
     }
     const QString item = address.isEmpty() ? file : address;
-    if (item.endsWith(".zip", Qt::CaseInsensitive))
+    if (item.endsWith(".zip", Qt::CaseInsensitive)) {
         ManualUpdate(nullptr, item.toStdString());
-    // An address would open the station editor for a new station; dropped
-    // files mean nothing to the tree.
+        return;
+    }
+    // Dropped files mean nothing to the tree; an address is a new station,
+    // beside the station it was dropped on.
+    if (address.isEmpty() || !radioMode_ || (frmEditor && !frmEditor->Idle()))
+        return;
+    if (at)
+        commands_->Tree().Select(at);
+    TfrmEditor &editor = Editor();
+    const TStationNode *selected = Selected();
+    editor.EditNewStation(selected && selected->IsStation() && !IsSystemStationId(selected->Number())
+                              ? selected->Number()
+                              : 0);
+    editor.edtStationName->setText(DroppedTitle(mime, address));
+    editor.cbbStreamUrl->setEditText(address);
+    editor.show();
+    editor.raise();
+    editor.activateWindow();
+    editor.edtStationName->setFocus();
 }
 
 // --- Playing ------------------------------------------------------------------------
@@ -702,7 +783,9 @@ void TfrmPlayList::RunSlot(int slot)
             AddGroupCommand();
         break;
     case lsModify:
-        if (item && !item->IsStation() && !IsLockedNode(item) && IsEditableNode(item))
+        if (item && item->IsStation())
+            ModifyRadioCommand();
+        else if (item && !IsLockedNode(item) && IsEditableNode(item))
             ModifyGroupCommand();
         break;
     case lsDel:
@@ -718,7 +801,11 @@ void TfrmPlayList::RunSlot(int slot)
     case lsClose:
         hide();
         break;
-    default: // the station editor: not available yet
+    case lsAddRadio:
+        if (!IsLockedNode(item))
+            AddRadioCommand();
+        break;
+    default:
         break;
     }
 }
@@ -956,7 +1043,7 @@ bool TfrmPlayList::ViewportEvent(QEvent *event)
             commands_->MoveNode(Selected(), rtvRadio->NodeAt(drop->position().toPoint()));
         } else {
             drop->acceptProposedAction();
-            DropOnTree(*drop->mimeData());
+            DropOnTree(*drop->mimeData(), rtvRadio->NodeAt(drop->position().toPoint()));
             return true;
         }
         drop->setDropAction(Qt::CopyAction);

@@ -29,6 +29,7 @@ class TSkin;
 
 class TMyListBox;
 class TfrmData;
+class TfrmEditor;
 class TfrmGroup;
 class TfrmRename;
 class TfrmSetChannel;
@@ -75,6 +76,15 @@ public:
     // Test Radio: the selected group, loaded, when it has children; the
     // test window is shown unless it is showing.
     void TestRadioCommand();
+    // The station editor, made on first use and kept; nullptr before.
+    TfrmEditor *EditorWindow() const { return frmEditor; }
+    // Add Radio: the editor on a new station, with the selected user
+    // station's line as its current one; only while the tree has nodes and
+    // the editor is idle.
+    void AddRadioCommand();
+    // Modify Radio: the editor on the selected station (a maker's one
+    // read-only); only while the editor is idle.
+    void ModifyRadioCommand();
     // Add Group and Modify Group: the group dialog in mode "A" or "M".
     void AddGroupCommand();
     void ModifyGroupCommand();
@@ -89,8 +99,10 @@ public:
     // Refused without such a node, and while an update runs (its caption
     // shows "......"). The update window and its worker take the request.
     void ManualUpdate(TStationNode *node, const std::string &package);
-    // Files or an address dropped from another program on the tree.
-    void DropOnTree(const QMimeData &mime);
+    // Files or an address dropped from another program on the tree, over
+    // the node `at` (nullptr: none). In radio mode an address opens the
+    // station editor on a new station.
+    void DropOnTree(const QMimeData &mime, TStationNode *at = nullptr);
 
     // The music list shown in music mode.
     TMyListBox &MusicList() const { return *lstMusic; }
@@ -168,9 +180,12 @@ private:
     // The scroll bar of the view shown: the tree or the music list.
     QScrollBar *ShownScrollBar() const;
     void PlaySelected();
+    TfrmEditor &Editor();
+    // The editor shows station `id`: a maker's one read-only.
+    void ShowStationInEditor(int id);
     void TreeActivated(TStationNode *node);
-    // The group dialog and Set Channel follow the tree's selection while
-    // they are shown.
+    // The group dialog, Set Channel and the station editor follow the tree's
+    // selection while they are shown.
     void SyncDependentWindows();
     bool TreeEvent(QEvent *event);
     bool ViewportEvent(QEvent *event);
@@ -195,6 +210,7 @@ private:
     TfrmSetChannel *frmSetChannel = nullptr;
     TfrmTreeGenerator *frmTreeGenerator = nullptr;
     TfrmTest *frmTest = nullptr;
+    TfrmEditor *frmEditor = nullptr;
     TfrmData *frmData = nullptr;
     QWidget *pbSlide = nullptr;
     QLabel *lblResize = nullptr;
