@@ -133,7 +133,10 @@ bool PlanStopsAt(const TPlanItem &item, TDateTime now)
 
 std::string PlanLine(const TPlanItem &item)
 {
-    return std::to_string(item.StationId) + '\t' + item.StationName + '\t' + std::to_string(item.Frequency) + '\t' +
+    // A TAB or line break in the name would shift or split the line.
+    std::string name = item.StationName;
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    return std::to_string(item.StationId) + '\t' + name + '\t' + std::to_string(item.Frequency) + '\t' +
            DateTimeToText(item.StartTime) + '\t' + DateTimeToText(item.EndTime) + '\t' +
            std::to_string(item.Action) + '\t' + std::to_string(item.Volume);
 }

@@ -53,7 +53,8 @@ struct TPlanTargets {
 int PlanWeekday(TDateTime value);
 
 // One line of "plan.dat": station ID, name, frequency, start, end, action and
-// volume, joined by TAB, the times as "yyyy-mm-dd hh:nn:ss".
+// volume, joined by TAB, the times as "yyyy-mm-dd hh:nn:ss"; a TAB or line
+// break in the name is written as a blank.
 std::string PlanLine(const TPlanItem &item);
 // The task of a line (already trimmed and not empty); false when its
 // frequency is not an integer. Other fields that do not read become 0.

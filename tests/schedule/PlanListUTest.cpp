@@ -390,6 +390,18 @@ TEST_F(PlanFileTest, AMissingFileGivesAnEmptyList)
     EXPECT_EQ(ErrorLog(), "");
 }
 
+TEST(PlanLineTest, ANameWithTabsOrLineBreaksStaysOneLineOfSevenFields)
+{
+    TPlanItem task = Task(4, pfDaily, Daily(8, 0), Daily(9, 0));
+    task.StationName = "A\tB\r\nC";
+    const std::string line = PlanLine(task);
+    EXPECT_EQ(line, "4\tA B  C\t1\t1899-12-30 08:00:00\t1899-12-30 09:00:00\t0\t44");
+    TPlanItem read;
+    ASSERT_TRUE(ParsePlanLine(line, read));
+    EXPECT_EQ(read.StationName, "A B  C");
+    EXPECT_EQ(read.Volume, 44);
+}
+
 TEST(PlanListTest, DeleteAndRemoveFreeTheirTaskAndRemoveIgnoresStrangers)
 {
     TPlanList list;
