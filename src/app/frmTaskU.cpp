@@ -12,11 +12,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QSpinBox>
 #include <QTimeEdit>
 
@@ -62,7 +62,7 @@ template <typename W, typename... A> W *Named(QWidget *parent, const char *name,
 // The row's link to its task.
 constexpr int TaskRole = Qt::UserRole;
 
-enum TColumn { colOrder, colAction, colName, colFrequency, colStart, colEnd, colVolume, ColumnCount };
+enum TColumn { colOrder, colAction, colName, colFrequency, colStart, colEnd, colVolume };
 
 } // namespace
 
