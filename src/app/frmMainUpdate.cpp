@@ -9,6 +9,7 @@
 #include "appearance/MessageBoxes.h"
 #include "core/Funs.h"
 #include "core/GlobalUnit.h"
+#include "core/LogU.h"
 #include "listwindow/frmPlayListU.h"
 #include "network/UpdateThreadUnit.h"
 #include "platform/Browser.h"
@@ -57,6 +58,12 @@ TUpdateTargets TfrmMain::UpdateTargets()
     t.LaunchUpgrade = [this] { LaunchUpgrade(); };
     t.AutoUpdate = [this] { return settings_.AutoUpdate; };
     t.ProgramVersion = [] { return GetFileVersionText(ExecutableFileName()); };
+    // There is no bulletin window yet: the announcement is kept in the log.
+    t.ShowBulletin = [](int mode, const std::string &address, const std::string &size) {
+        WriteLog("Update: bulletin " + address + " (mode " + std::to_string(mode) + ", size \"" + size +
+                     "\") not shown: no bulletin window",
+                 false);
+    };
     t.SetInfoList = [this](int count, const std::string &list) {
         pbInfoBar->Deck().SetList(count, list);
         // The first entry shows at the next tick.
