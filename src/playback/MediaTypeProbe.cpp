@@ -149,8 +149,12 @@ TMediaProbeResult AskWith(TCurlSession &session, const std::string &address)
     try {
         session.Perform(&sink);
     } catch (const EDownloadError &e) {
-        if (!answer.BodyStarted && !answer.HeadersDone)
+        if (!answer.BodyStarted && !answer.HeadersDone) {
             result.Error = e.what();
+            double connectSeconds = 0;
+            curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME, &connectSeconds);
+            result.Unreachable = connectSeconds <= 0;
+        }
     }
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

@@ -15,6 +15,7 @@ struct TMediaProbeResult {
     std::string ContentType;  // as the last answer gave it, lower-cased, without parameters
     std::string PlayAddress;  // what to play: the address, or a playlist's first entry
     std::string Error;        // why nothing was learnt (the page is opened then)
+    bool Unreachable = false; // no connection could be made: there is no page either
 };
 
 // Audio and video types (and Ogg); playlists are told apart below.

@@ -119,6 +119,12 @@ void TPlayerHost::ProbeAnswered(const TMediaProbeResult &result)
 {
     // Called by the probe itself: it goes once the call is over.
     fProbe.release()->deleteLater();
+    if (result.Unreachable) {
+        // A browser would find nothing there either, and a page that never
+        // loads would never fail over to the next address.
+        AddressUnreachable(result.Error);
+        return;
+    }
     std::string address = fPageUrl;
     if (result.Media) {
         WriteLog("A web address answers " + result.ContentType + ", so the Windows Media player plays " +
@@ -134,6 +140,8 @@ void TPlayerHost::ProbeAnswered(const TMediaProbeResult &result)
         OpenFailed(e);
     }
 }
+
+void TPlayerHost::AddressUnreachable(const std::string &) { StateChange(nullptr, psFailed); }
 
 void TPlayerHost::Attach(const std::string &address)
 {

@@ -59,6 +59,9 @@ protected:
     virtual void StateChange(TPlayer *sender, int newState) = 0;
     // An exception while opening; the host logs or drops it.
     virtual void OpenFailed(const std::exception &e) {}
+    // No connection could be made to an address that would open as a page.
+    // Unless a host says more, a failure without a player.
+    virtual void AddressUnreachable(const std::string &why);
 
 private:
     void Open(std::string address);

@@ -444,6 +444,12 @@ void TPlaybackController::EnableCheckTimer() { tmrCheck->start(); }
 
 void TPlaybackController::OpenFailed(const std::exception &e) { LogException("TPlaybackController.PlayCurURL", e); }
 
+void TPlaybackController::AddressUnreachable(const std::string &why)
+{
+    Failed(TMediaFailure::Refused, why);
+    Q_EMIT StateCodeHandled(psFailed);
+}
+
 // --- State codes --------------------------------------------------------------------------
 
 void TPlaybackController::StateChange(TPlayer *sender, int newState)

@@ -104,6 +104,7 @@ protected:
     void EnableCheckTimer() override;
     void StateChange(TPlayer *sender, int newState) override;
     void OpenFailed(const std::exception &e) override;
+    void AddressUnreachable(const std::string &why) override;
 
 private:
     bool LoadStation(int id);

@@ -87,13 +87,19 @@ TEST_F(OpenLocationE2E, TypedIcecastAddressPlaysInThePlayerOfEachFormat)
     }
 }
 
+// In the Windows Media player, and as Auto, where the address would open
+// as a page had anything answered.
 TEST_F(OpenLocationE2E, AddressWhereNothingListensStopsSayingWhy)
 {
-    const std::string dead = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/live";
-    OpenTyped(dead, 2);
-    EXPECT_TRUE(WaitRunningEvents([&] { return display_.Count(Msg(35) + ": connection refused") > 0; }, 15000))
-        << display_.Last();
-    EXPECT_EQ(display_.Count(Msg(34)), 0);
+    for (const int format : {2, 0}) {
+        const std::string dead = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/live";
+        const int before = display_.Count(Msg(35) + ": connection refused");
+        OpenTyped(dead, format);
+        EXPECT_TRUE(WaitRunningEvents([&] { return display_.Count(Msg(35) + ": connection refused") > before; }, 15000))
+            << format << ": " << display_.Last();
+        EXPECT_EQ(display_.Count(Msg(34)), 0);
+        playback.StopPlaying();
+    }
 }
 
 } // namespace

@@ -327,14 +327,14 @@ TEST_F(WebPlayerE2E, DeadStreamInsideAPageFailsWithItsReason)
     EXPECT_EQ(Web()->BoundObject(), TPageObjectClass::Other);
 }
 
-// What is not a stream still opens as a page: an address that refuses the
-// question, and one that answers with a page.
+// What is not a stream still opens as a page: an address that answers the
+// question with a page, and one that answers with an error.
 TEST_F(WebPlayerE2E, AddressesThatAreNoStreamOpenAsPages)
 {
     THttpFolder web(dir.Path());
     ASSERT_TRUE(web.Started());
     WriteFileBytes(dir / "index.html", "<html><body>a station's page</body></html>");
-    for (const std::string &address : {"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/live", web.Url("")}) {
+    for (const std::string &address : {web.Url(""), web.Url("missing")}) {
         host.Address = address;
         host.CurKind = '0';
         host.PlayCurURL();
@@ -384,6 +384,19 @@ protected:
     }
     TNotingHost host;
 };
+
+// Where nothing listens there is no page either: the address fails at once
+// (so a station moves on to its next address) and no player is made.
+TEST_F(PlainStreamAddressE2E, UnrecognisedAddressWhereNothingListensFailsWithoutAPage)
+{
+    host.Address = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/live";
+    host.CurKind = '0';
+    host.PlayCurURL();
+    ASSERT_TRUE(RunUntil([&] { return host.Saw(psFailed); }, 15000)) << Show(host.Codes);
+    EXPECT_FALSE(host.Asking());
+    EXPECT_TRUE(host.Created.empty());
+    EXPECT_EQ(host.Player(), nullptr);
+}
 
 long long Median(std::vector<long long> values)
 {
