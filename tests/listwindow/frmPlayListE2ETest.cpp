@@ -37,7 +37,7 @@ protected:
         ASSERT_TRUE(x.Running());
         char self[4096] = {};
         ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-        const std::string out = RunCommand("DISPLAY=" + x.Display() + " QT_QPA_PLATFORM=xcb ORVANE_LIST_SCREEN=" +
+        const std::string out = RunCommand("DISPLAY=" + x.Display() + " QT_QPA_PLATFORM=xcb ORVANE_TEST_OWN_X=1 ORVANE_LIST_SCREEN=" +
                                            child + " " + self + " --gtest_filter=ListWindowE2E." + child + " 2>&1");
         EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
     }
