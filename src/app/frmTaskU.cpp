@@ -136,10 +136,13 @@ void TfrmTask::CreateList()
     lvPlan->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvPlan->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvPlan->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvPlan->setStyleSheet("QTreeView::item { border-right: 1px solid palette(mid); border-bottom: 1px solid palette(mid); }");
+    // Grid lines; an item style of its own must also say how a selected row looks.
+    lvPlan->setStyleSheet("QTreeView::item { border-right: 1px solid palette(mid); border-bottom: 1px solid palette(mid); }"
+                          "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
     lvPlan->setHeaderLabels({"Order", "Action", "Name", "Time Type", "Start Time", "End Time", "Volume"});
-    // The name takes what the other columns leave.
+    // The other columns as wide as what they show; the name takes the rest.
     lvPlan->header()->setStretchLastSection(false);
+    lvPlan->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     lvPlan->header()->setSectionResizeMode(colName, QHeaderView::Stretch);
     connect(lvPlan, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *row) {
         if (const TPlanItem *task = TaskOf(row))
@@ -180,7 +183,7 @@ void TfrmTask::PlaceControls()
     layout->addLayout(grid);
     layout->addLayout(buttons);
     layout->addWidget(lvPlan, 1);
-    resize(640, 420);
+    resize(780, 420);
 }
 
 void TfrmTask::CopyWeekdays()
