@@ -1,13 +1,17 @@
 // Orvane: start-up. Two or more arguments select the upgrade install mode;
 // otherwise one instance per user runs, and a second start hands over to it.
+// The desktop's media controls reach the running instance on the session bus.
 
+#include "app/DesktopControls.h"
 #include "app/Upgrade.h"
 #include "app/frmMainU.h"
 #include "app/frmVideoU.h"
+#include "playback/PlaybackController.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 
 #include <clocale>
 #include <string>
@@ -32,6 +36,10 @@ int main(int argc, char **argv)
     TfrmMain frmMain;
     QObject::connect(&instance, &SingleInstance::ActivateRequested, frmMain.VideoWindow(),
                      &TfrmOrvaneVideo::WMActivateInstance);
+    TPlaybackController &playback = frmMain.Playback();
+    TDesktopControls desktop(playback, {[&frmMain] { frmMain.BringToFront(); }, [&frmMain] { frmMain.close(); },
+                                        [&frmMain, &playback](int v) { frmMain.ChangeVolume(v - playback.Volume()); }});
+    desktop.Offer(QDBusConnection::sessionBus());
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::TerminationRequested, &frmMain, &QWidget::close);
     if (frmMain.ShowAtStart())

@@ -2,6 +2,9 @@
 
 #include "network/DownloaderUnit.h"
 
+#include <QProcess>
+#include <QStringList>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -272,4 +275,30 @@ bool MakeToneFile(const std::string &path, double seconds, const std::string &ti
 bool TrayHostShown(const std::string &display)
 {
     return RunCommand("DISPLAY=" + display + " xwininfo -root -tree 2>/dev/null").find("trayer") != std::string::npos;
+}
+
+TSessionBus::TSessionBus()
+{
+    daemon_ = std::make_unique<TChild>(
+        std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + Address()},
+        dir_ / "daemon.out");
+    started_ = WaitUntil([this] { return std::filesystem::exists(dir_ / "bus"); }, 10000);
+}
+
+std::string TSessionBus::Call(const std::vector<std::string> &arguments) const
+{
+    QStringList list{"call", "--address", QString::fromStdString(Address())};
+    for (const std::string &argument : arguments)
+        list << QString::fromStdString(argument);
+    QProcess gdbus;
+    gdbus.start("gdbus", list);
+    WaitRunningEvents([&gdbus] { return gdbus.state() == QProcess::NotRunning || gdbus.waitForFinished(10); }, 15000);
+    if (gdbus.state() != QProcess::NotRunning) {
+        gdbus.kill();
+        gdbus.waitForFinished();
+        return "failed: no answer";
+    }
+    if (gdbus.exitCode() != 0)
+        return "failed: " + gdbus.readAllStandardError().toStdString();
+    return gdbus.readAllStandardOutput().toStdString();
 }

@@ -99,5 +99,23 @@ private:
     std::unique_ptr<TChild> source_;
 };
 
+// A D-Bus session bus of its own, never the user's: a dbus-daemon on a
+// socket in a temporary folder.
+class TSessionBus {
+public:
+    TSessionBus();
+    bool Running() const { return started_; }
+    std::string Address() const { return "unix:path=" + dir_ / "bus"; }
+    // Runs "gdbus call" with these arguments on this bus while the GUI thread's
+    // events run, since what answers may live in this process; its output,
+    // or "failed: " and its errors.
+    std::string Call(const std::vector<std::string> &arguments) const;
+
+private:
+    TempDir dir_;
+    bool started_ = false;
+    std::unique_ptr<TChild> daemon_;
+};
+
 // Makes a media file with ffmpeg; true when it exists afterwards.
 bool MakeToneFile(const std::string &path, double seconds, const std::string &title = "");

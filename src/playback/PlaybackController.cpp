@@ -304,9 +304,12 @@ void TPlaybackController::PlayListItem(int id)
 
 void TPlaybackController::SetVolume(int value)
 {
+    const int old = volume_;
     volume_ = std::clamp(value, 0, 100);
     if (TPlayer *player = Player())
         player->SetVolume(volume_);
+    if (volume_ != old)
+        Q_EMIT VolumeChanged(volume_);
 }
 
 void TPlaybackController::SetBalance(int value)
@@ -404,6 +407,7 @@ void TPlaybackController::BeginOpen()
     display_.SetSpeedText("");
     display_.SetElapsedText("00:00:00");
     display_.PlaceProgressThumb(0);
+    ForgetStreamTitle();
     if (!LocalFile()) {
         PlaySound("waiting.wav", true);
         display_.SetStateText(Msg(30));
@@ -460,18 +464,18 @@ void TPlaybackController::StateChange(TPlayer *sender, int newState)
         break;
     case psOpening:
         display_.SetStateText(Msg(33));
-        display_.ShowPlayState(0);
+        ShowPlayState(0);
         break;
     case psConnecting:
         display_.SetStateText(Msg(32));
-        display_.ShowPlayState(0);
+        ShowPlayState(0);
         display_.SetTrayActive(true, 700);
         if (display_.InfoBarCountdown() > 0)
             display_.SetInfoBarCountdown(30);
         break;
     case psBuffering: {
         display_.SetStateText(Msg(42));
-        display_.ShowPlayState(0);
+        ShowPlayState(0);
         display_.SetTrayActive(true, 300);
         if (wave_ && !LocalFile() && !wave_->Active())
             PlaySound("waiting.wav", true);
@@ -482,7 +486,7 @@ void TPlaybackController::StateChange(TPlayer *sender, int newState)
     }
     case psPaused:
         display_.SetStateText(Msg(36));
-        display_.ShowPlayState(2);
+        ShowPlayState(2);
         display_.SetTrayActive(false, 0);
         break;
     case psPlaying: {
@@ -534,7 +538,8 @@ void TPlaybackController::ShowPlaying()
             ShowNameOfAddress();
         display_.SetStateText(Msg(34));
         display_.SetTrayActive(true, 100);
-        display_.ShowPlayState(1);
+        ShowPlayState(1);
+        FollowStreamTitle();
         display_.SetMemoryTrimCountdown(1);
     } catch (const std::exception &e) {
         LogException("TPlaybackController.ShowPlaying", e);
@@ -546,9 +551,19 @@ void TPlaybackController::ShowStopped()
     display_.SetStateText(Msg(35));
     display_.SetSpeedText(""); // nothing arrives any more
     display_.SetTrayActive(false, 0);
-    display_.ShowPlayState(3);
+    ShowPlayState(3);
+    FollowStreamTitle();
     display_.SetElapsedText("00:00:00");
     display_.PlaceProgressThumb(0);
+}
+
+void TPlaybackController::ShowPlayState(int face)
+{
+    display_.ShowPlayState(face);
+    if (face == face_)
+        return;
+    face_ = face;
+    Q_EMIT PlayFaceChanged(face);
 }
 
 void TPlaybackController::ShowSpeed()
@@ -667,6 +682,7 @@ void TPlaybackController::NextMusicEntry(bool failed)
 
 void TPlaybackController::tmrCheckTimer()
 {
+    FollowStreamTitle();
     if (TPlayer *player = Player(); player && display_.MainWindowShown())
         ShowProgress(*player);
     CountDownRetry();
@@ -728,9 +744,40 @@ void TPlaybackController::ShowLocalClipInformation()
 
 void TPlaybackController::ShowTitle(const std::string &title, const std::string &hint)
 {
-    display_.ShowName(title, hint);
+    shownTitle_ = title;
+    shownHint_ = hint;
+    const std::string shown = WithStreamTitle(title);
+    display_.ShowName(shown, hint);
     if (surface_)
-        surface_->SetVideoTitle(title);
+        surface_->SetVideoTitle(shown);
+}
+
+// A station's stream names the song it plays now and names the next one
+// when it starts, so the name shown follows it while something plays.
+void TPlaybackController::FollowStreamTitle()
+{
+    const std::string title = face_ == 3 ? std::string() : Trim(StreamTitle());
+    if (title == streamTitle_)
+        return;
+    streamTitle_ = title;
+    ShowTitle(shownTitle_, shownHint_);
+    Q_EMIT StreamTitleChanged(title);
+}
+
+// What the last address named is nothing of what the next one plays.
+void TPlaybackController::ForgetStreamTitle()
+{
+    if (streamTitle_.empty())
+        return;
+    streamTitle_.clear();
+    Q_EMIT StreamTitleChanged(streamTitle_);
+}
+
+std::string TPlaybackController::WithStreamTitle(const std::string &title) const
+{
+    if (streamTitle_.empty() || streamTitle_ == title)
+        return title;
+    return title.empty() ? streamTitle_ : title + " - " + streamTitle_;
 }
 
 bool TPlaybackController::VideoWanted() const

@@ -76,6 +76,11 @@ public:
     // The stream's own title of what it plays now (its ICY title); empty
     // when the player has none.
     std::string StreamTitle() const;
+    // The stream title shown with the name: followed once a second while
+    // something plays, empty while nothing does.
+    const std::string &ShownStreamTitle() const { return streamTitle_; }
+    // The play-state face shown: 0 opening, 1 playing, 2 paused, 3 stopped.
+    int PlayFace() const { return face_; }
     const std::vector<std::string> &Addresses() const { return addresses_; }
     int AddressIndex() const { return addressIndex_; }
     const TRadioTable &Record() const { return rblData; }
@@ -94,6 +99,10 @@ public:
 Q_SIGNALS:
     // Each state code of the player, after playback has reacted to it.
     void StateCodeHandled(int code);
+    void PlayFaceChanged(int face);
+    void VolumeChanged(int volume);
+    // The stream's now-playing title changed (empty: it has none any more).
+    void StreamTitleChanged(const std::string &title);
 
 protected:
     // TPlayerHost
@@ -129,6 +138,10 @@ private:
     void ShowNameOfAddress();
     void ShowLocalClipInformation();
     void ShowTitle(const std::string &title, const std::string &hint);
+    void ShowPlayState(int face);
+    void FollowStreamTitle();
+    void ForgetStreamTitle();
+    std::string WithStreamTitle(const std::string &title) const;
     bool VideoWanted() const;
     void ShowVideo();
     void PlaySound(const std::string &name, bool looped);
@@ -164,4 +177,7 @@ private:
     int retryDelay_ = 3;
     bool videoFormVisible_ = true;
     bool seeking_ = false;
+    int face_ = 3;
+    std::string streamTitle_;
+    std::string shownTitle_, shownHint_; // the name last shown, without the stream title
 };
