@@ -11,8 +11,8 @@ class QLocalServer;
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // `name` tells programs apart; the socket lives in $XDG_RUNTIME_DIR
-    // (or the temporary folder) and carries the user id.
+    // `name` tells programs apart; the socket lives in $XDG_RUNTIME_DIR, or
+    // else in a folder only this user can enter, and carries the user id.
     explicit SingleInstance(const QString &name, QObject *parent = nullptr);
     ~SingleInstance() override;
 
@@ -21,6 +21,9 @@ public:
     bool Acquire();
 
     QString SocketPath() const { return socketPath_; }
+    // The folder the socket of `name` goes in; empty when no private folder
+    // could be had.
+    static QString RuntimeFolder(const QString &name);
 
 Q_SIGNALS:
     // Another start asked this instance to show itself.
