@@ -5,6 +5,8 @@
 
 #include <charconv>
 #include <climits>
+#include <cstring>
+#include <elf.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -19,8 +21,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The program's own file version, read back from the executable by
-// GetFileVersionText. "used" keeps it in every binary that links this file.
-[[gnu::used]] constexpr char kVersionMarker[] = "ORVANE_FILE_VERSION:" ORVANE_VERSION;
+// GetFileVersionText. "used" keeps it in every binary that links this file;
+// its own section keeps it apart from string literals that look like it.
+constexpr char kVersionSection[] = ".orvane_version";
+[[gnu::used, gnu::section(".orvane_version")]] const char kVersionMarker[] = "ORVANE_FILE_VERSION:" ORVANE_VERSION;
 constexpr std::string_view kVersionPrefix(kVersionMarker, sizeof "ORVANE_FILE_VERSION:" - 1);
 
 // A read-only view of a whole file; empty when it cannot be mapped.
@@ -73,6 +77,37 @@ std::string ParseEmbeddedVersion(std::string_view text)
         p = next + 1;
     }
     return version;
+}
+
+// The bytes of the section named `name` of a 64-bit ELF file; empty when the
+// file is no such ELF file, has no such section or its tables do not fit.
+std::string_view ElfSection(std::string_view file, std::string_view name)
+{
+    Elf64_Ehdr header;
+    if (file.size() < sizeof header || file.substr(0, SELFMAG) != std::string_view(ELFMAG, SELFMAG) ||
+        file[EI_CLASS] != ELFCLASS64)
+        return {};
+    std::memcpy(&header, file.data(), sizeof header);
+    const auto sectionAt = [&](size_t index, Elf64_Shdr &section) {
+        const uint64_t at = header.e_shoff + uint64_t(index) * sizeof section;
+        if (header.e_shentsize != sizeof section || header.e_shoff > file.size() || at > file.size() - sizeof section)
+            return false;
+        std::memcpy(&section, file.data() + at, sizeof section);
+        return section.sh_offset <= file.size() && section.sh_size <= file.size() - section.sh_offset;
+    };
+    Elf64_Shdr names;
+    if (!sectionAt(header.e_shstrndx, names))
+        return {};
+    const std::string_view nameTable = file.substr(names.sh_offset, names.sh_size);
+    for (size_t i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr section;
+        if (!sectionAt(i, section) || section.sh_name >= nameTable.size() || section.sh_type == SHT_NOBITS)
+            continue;
+        const std::string_view sectionName = nameTable.substr(section.sh_name);
+        if (sectionName.substr(0, sectionName.find('\0')) == name)
+            return file.substr(section.sh_offset, section.sh_size);
+    }
+    return {};
 }
 
 int VersionNumber(const std::string &text, int index)
@@ -168,7 +203,10 @@ std::string ExecutableFileName()
 std::string GetFileVersionText(const std::string &path)
 {
     const TMappedFile file(path);
-    const std::string_view bytes = file.Bytes();
+    // A program built from this file carries its version in its own section;
+    // any other file is scanned whole.
+    const std::string_view section = ElfSection(file.Bytes(), kVersionSection);
+    const std::string_view bytes = section.empty() ? file.Bytes() : section;
     // Other copies of the prefix (string tables, this very scanner) are
     // passed over until one is followed by a well-formed version.
     for (size_t pos = bytes.find(kVersionPrefix); pos != std::string_view::npos;

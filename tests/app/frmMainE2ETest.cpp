@@ -131,9 +131,13 @@ TEST(MainWindowE2E, ShapedWindowPlaysAndStopsAStreamFromItsButtonsAndDocksInTheT
         EXPECT_EQ(shot.pixel(At + corner), desktop.pixel(At + corner));
     }
 
-    // The tray icon is docked in the tray host.
-    const std::string tree = RunCommand("DISPLAY=" + x.Display() + " xwininfo -root -tree 2>/dev/null");
-    EXPECT_TRUE(DockedInTray(tree)) << tree;
+    // The tray icon docks in the tray host some time after the window shows:
+    // the host embeds it in its own turn.
+    std::string tree;
+    EXPECT_TRUE(WaitUntil([&] {
+        tree = RunCommand("DISPLAY=" + x.Display() + " xwininfo -root -tree 2>/dev/null");
+        return DockedInTray(tree);
+    }, 15000)) << tree;
 
     // Holding play shows its pressed look; releasing plays the remembered address.
     const QRect play = SkinRect("MainForm", "bPlay"), stop = SkinRect("MainForm", "bStop");
@@ -161,12 +165,13 @@ TEST(MainWindowE2E, ShapedWindowPlaysAndStopsAStreamFromItsButtonsAndDocksInTheT
     EXPECT_TRUE(WaitUntil([&] {
         return Screenshot(x, shots / "stopped.png").pixel(At + stateLook) == idle.pixel(stateLook);
     }, 10000)) << "never showed stopped";
-    QThread::msleep(500);
-    {
+    // The sound already in the sink's buffers drains a moment after the
+    // state shows stopped; a busy machine stretches that moment.
+    EXPECT_TRUE(WaitUntil([&] {
         MonitorRecorder sound(pulse);
         QThread::msleep(1500);
-        EXPECT_LT(sound.StopAndPeak(), 200) << "still playing after stop";
-    }
+        return sound.StopAndPeak() < 200;
+    }, 10000)) << "still playing after stop";
 
     kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(10000));

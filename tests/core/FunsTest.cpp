@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <elf.h>
 #include <filesystem>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -33,6 +35,43 @@ TEST(GetFileVersionTextTest, SkipsMalformedMarkersAndNormalisesNumbers)
                                       std::string("\0", 1) + marker + "1.2.3.70000" + std::string("\0", 1) + marker +
                                       "2.03.0.17" + std::string("\0tail", 5));
     EXPECT_EQ(GetFileVersionText(dir / "a.bin"), "2.3.0.17");
+}
+
+// A 64-bit ELF file whose section ".orvane_version" holds `inSection`, after
+// `before` in the file; `shoffDelta` moves the section table off its place.
+std::string ElfWithVersionSection(const std::string &before, const std::string &inSection, uint64_t shoffDelta = 0)
+{
+    const std::string names = std::string("\0.orvane_version\0.shstrtab\0", 27);
+    std::string body = before;
+    const size_t versionAt = sizeof(Elf64_Ehdr) + body.size();
+    body += inSection;
+    const size_t namesAt = sizeof(Elf64_Ehdr) + body.size();
+    body += names;
+    Elf64_Ehdr header{};
+    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+    header.e_ident[EI_CLASS] = ELFCLASS64;
+    header.e_shoff = sizeof header + body.size() + shoffDelta;
+    header.e_shentsize = sizeof(Elf64_Shdr);
+    header.e_shnum = 3;
+    header.e_shstrndx = 2;
+    Elf64_Shdr sections[3]{};
+    sections[1] = {1, SHT_PROGBITS, 0, 0, versionAt, inSection.size(), 0, 0, 1, 0};
+    sections[2] = {17, SHT_STRTAB, 0, 0, namesAt, names.size(), 0, 0, 1, 0};
+    return std::string(reinterpret_cast<const char *>(&header), sizeof header) + body +
+           std::string(reinterpret_cast<const char *>(sections), sizeof sections);
+}
+
+TEST(GetFileVersionTextTest, AProgramsVersionSectionWinsOverLookAlikesAnywhereElse)
+{
+    TempDir dir;
+    const std::string marker = "ORVANE_FILE_VERSION:";
+    const std::string decoy = "text " + marker + "2.3.4.5" + std::string("\0", 1);
+    const std::string real = marker + "1.6.0.3" + std::string("\0", 1);
+    WriteFileBytes(dir / "program", ElfWithVersionSection(decoy, real));
+    EXPECT_EQ(GetFileVersionText(dir / "program"), "1.6.0.3");
+    // A section table that runs off the end of the file: scanned whole.
+    WriteFileBytes(dir / "cut", ElfWithVersionSection(decoy, real, 8));
+    EXPECT_EQ(GetFileVersionText(dir / "cut"), "2.3.4.5");
 }
 
 TEST(GetFileVersionTextTest, EmptyForFilesWithoutVersion)
