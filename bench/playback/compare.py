@@ -360,7 +360,7 @@ def start_sources(args, work, port, started):
 def require_programs(names):
     for name in names:
         if not shutil.which(name):
-            sys.exit(f"{name} is missing: run scripts/install-deps.sh")
+            sys.exit(f"{name} is missing: run scripts/install-deps.sh --bench")
 
 
 def start_pulse(work, started):
