@@ -17,7 +17,7 @@ auto Guarded(F &&call)
 std::string FileTitleOf(const std::string &address)
 {
     // A local path on this system separates with "/"; an address with a
-    // scheme keeps its "//host/..." as the design of the title wants.
+    // scheme is cut only at a backslash or ":", so its title keeps "//host/...".
     const char *separators = address.find(':') == std::string::npos ? "\\:/" : "\\:";
     const auto cut = address.find_last_of(separators);
     std::string title = cut == std::string::npos ? address : address.substr(cut + 1);

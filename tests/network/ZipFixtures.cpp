@@ -23,13 +23,13 @@ std::string Hex(const std::string &bytes)
 
 bool MakeZip(const std::string &path, const std::vector<TZipEntry> &entries)
 {
-    std::string spec;
+    std::string listing;
     for (const TZipEntry &e : entries)
-        spec += e.Kind + " " + Hex(e.Name) + " " + Hex(e.Data) + " " + std::to_string(e.Repeat) + "\n";
-    const std::string specFile = path + ".spec";
-    WriteFileBytes(specFile, spec);
-    RunCommand("/usr/bin/python3 " ORVANE_SOURCE_DIR "/tests/network/peers/make_zip.py '" + specFile + "' '" + path +
+        listing += e.Kind + " " + Hex(e.Name) + " " + Hex(e.Data) + " " + std::to_string(e.Repeat) + "\n";
+    const std::string listingFile = path + ".entries";
+    WriteFileBytes(listingFile, listing);
+    RunCommand("/usr/bin/python3 " ORVANE_SOURCE_DIR "/tests/network/peers/make_zip.py '" + listingFile + "' '" + path +
                "' 2>&1");
-    std::remove(specFile.c_str());
+    std::remove(listingFile.c_str());
     return FileExists(path);
 }

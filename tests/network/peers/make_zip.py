@@ -15,9 +15,9 @@ KINDS = {
     "blockdev": stat.S_IFBLK | 0o644,
 }
 
-spec, target = sys.argv[1], sys.argv[2]
+listing, target = sys.argv[1], sys.argv[2]
 with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as z:
-    for line in open(spec):
+    for line in open(listing):
         kind, name, data, repeat = line.split()
         name = bytes.fromhex(name).decode() if name != "-" else ""
         data = bytes.fromhex(data) if data != "-" else b""
