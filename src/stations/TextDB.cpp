@@ -377,6 +377,7 @@ void TTextTable::SetTableName(const std::string &name)
     tableName_ = name;
     idpName_ = IndexFileName(name, ".idp");
     idiName_ = IndexFileName(name, ".idi");
+    journalName_ = name + ".jnl";
 }
 
 bool TTextTable::Open()
@@ -403,6 +404,59 @@ bool TTextTable::Open()
     }
     active_ = true;
     hintValid_ = false;
+    // A change cut short by a killed process: the table as it was before it,
+    // with an index built for that table.
+    if (FileExistsAt(journalName_) && RestoreTable())
+        RebuildIndex();
+    return true;
+}
+
+bool TTextTable::BeginTableChange(std::int64_t from, std::int64_t length, std::int64_t tableSize)
+{
+    std::string journal(16 + static_cast<std::size_t>(length), '\0');
+    auto *head = reinterpret_cast<unsigned char *>(journal.data());
+    Put64(head, static_cast<std::uint64_t>(from));
+    Put64(head + 8, static_cast<std::uint64_t>(tableSize));
+    if (length > 0 && !ReadAt(tableFd_, from, journal.data() + 16, static_cast<std::size_t>(length)))
+        return false;
+    // Written whole under another name first: a journal under its own name
+    // is always complete.
+    const std::string tmpName = journalName_ + ".tmp";
+    bool ok;
+    {
+        TFd out(OpenFile(tmpName, O_WRONLY | O_CREAT | O_TRUNC, 0666));
+        ok = out.Valid() && WriteAt(out.Get(), 0, journal.data(), journal.size());
+    }
+    if (ok && ::rename(tmpName.c_str(), journalName_.c_str()) == 0)
+        return true;
+    ::unlink(tmpName.c_str());
+    return false;
+}
+
+void TTextTable::EndTableChange() { ::unlink(journalName_.c_str()); }
+
+bool TTextTable::RestoreTable()
+{
+    std::string journal;
+    {
+        TFd in(OpenFile(journalName_, O_RDONLY));
+        struct stat st;
+        if (!in.Valid() || ::fstat(in.Get(), &st) != 0 || st.st_size < 16)
+            return false;
+        journal.resize(static_cast<std::size_t>(st.st_size));
+        if (!ReadAt(in.Get(), 0, journal.data(), journal.size()))
+            return false;
+    }
+    const auto *head = reinterpret_cast<const unsigned char *>(journal.data());
+    const std::uint64_t from = Get64(head), size = Get64(head + 8);
+    const std::uint64_t length = journal.size() - 16;
+    // A journal of another table, or no journal at all, is left alone.
+    if (size > INT32_MAX || from > size || length > size - from)
+        return false;
+    if (!WriteAt(tableFd_, static_cast<std::int64_t>(from), journal.data() + 16, length) ||
+        !Truncate(tableFd_, static_cast<std::int64_t>(size)))
+        return false;
+    EndTableChange();
     return true;
 }
 
@@ -1129,7 +1183,8 @@ TTextTable::TResult TTextTable::DoModifyLine(TIndexState &s, int line, const std
             return TResult::Damaged;
     }
 
-    if (!MarkStampDirty(s.idpSize))
+    if (!MarkStampDirty(s.idpSize) ||
+        !BeginTableChange(start, newLen == oldLen ? oldLen : s.tableSize - start, s.tableSize))
         return TResult::Failed;
     // The table: replace the line in place, opening or closing the difference.
     bool ok;
@@ -1141,8 +1196,11 @@ TTextTable::TResult TTextTable::DoModifyLine(TIndexState &s, int line, const std
     else
         ok = WriteAt(tableFd_, start, bytes.data(), bytes.size()) &&
              TextDBFile::RemoveBytes(tableFd_, end, oldLen - newLen, s.tableSize);
-    if (!ok)
+    if (!ok) {
+        RestoreTable();
         return TResult::Failed;
+    }
+    EndTableChange();
 
     // The offsets of this line's end and of every later line move together.
     if (newLen != oldLen && !AdjustSlots(idpFd_, line, s.count, newLen - oldLen))
@@ -1183,11 +1241,12 @@ TTextTable::TResult TTextTable::DoAppendLine(TIndexState &s, const std::string &
     if (!IdPosition(id, s.count, q))
         return TResult::Failed;
 
-    if (!MarkStampDirty(s.idpSize))
+    if (!MarkStampDirty(s.idpSize) || !BeginTableChange(s.tableSize, 0, s.tableSize))
         return TResult::Failed;
     const bool written = [&] {
         if (!WriteAt(tableFd_, s.tableSize, bytes.data(), bytes.size()))
             return false;
+        EndTableChange();
         // The new offset goes over the first half of the old stamp; the stamp
         // follows it, so the offset index grows by 4 bytes.
         unsigned char b[4];
@@ -1204,8 +1263,10 @@ TTextTable::TResult TTextTable::DoAppendLine(TIndexState &s, const std::string &
     // An append that failed (a full disk) leaves the table as it was: a line
     // cut short, or one the index never got, would come back as a record
     // when the dirty stamp has the index rebuilt.
-    if (!written && tableWritable_)
+    if (!written && tableWritable_) {
         Truncate(tableFd_, s.tableSize);
+        EndTableChange();
+    }
     return written ? TResult::Ok : TResult::Failed;
 }
 
@@ -1235,10 +1296,13 @@ TTextTable::TResult TTextTable::DoInsertLine(TIndexState &s, int line, const std
         return TResult::Failed;
     const std::int32_t id = LineId(text);
 
-    if (!MarkStampDirty(s.idpSize))
+    if (!MarkStampDirty(s.idpSize) || !BeginTableChange(at, s.tableSize - at, s.tableSize))
         return TResult::Failed;
-    if (!TextDBFile::OpenGap(tableFd_, at, newLen, s.tableSize) || !WriteAt(tableFd_, at, bytes.data(), bytes.size()))
+    if (!TextDBFile::OpenGap(tableFd_, at, newLen, s.tableSize) || !WriteAt(tableFd_, at, bytes.data(), bytes.size())) {
+        RestoreTable();
         return TResult::Failed;
+    }
+    EndTableChange();
     // Slots line-1 .. N move one slot up, each plus the new length; slot
     // line-1 keeps its value. The stamp then lies 4 bytes further on.
     if (!ShiftSlots(idpFd_, line - 1, s.count, 1, newLen))
@@ -1299,10 +1363,13 @@ TTextTable::TResult TTextTable::DoDeleteLine(TIndexState &s, int line)
         return TResult::Damaged;
     const std::int64_t removed = end - start;
 
-    if (!MarkStampDirty(s.idpSize))
+    if (!MarkStampDirty(s.idpSize) || !BeginTableChange(start, s.tableSize - start, s.tableSize))
         return TResult::Failed;
-    if (!TextDBFile::RemoveBytes(tableFd_, end, removed, s.tableSize))
+    if (!TextDBFile::RemoveBytes(tableFd_, end, removed, s.tableSize)) {
+        RestoreTable();
         return TResult::Failed;
+    }
+    EndTableChange();
     // Slots line+1 .. N move one slot down, each minus the removed length.
     if (!ShiftSlots(idpFd_, line + 1, s.count, -1, -removed) || !Truncate(idpFd_, s.idpSize - 4))
         return TResult::Failed;

@@ -134,6 +134,15 @@ private:
     // Byte range of line `line` from the offset index.
     TResult LineSpan(const TIndexState &s, int line, std::int64_t &start, std::int64_t &end);
 
+    // A change that moves or overwrites table bytes first keeps the bytes
+    // [from, from + length) and the table's size in the journal file; a
+    // process killed before EndTableChange leaves the journal, and the next
+    // Open puts them back (RestoreTable) and rebuilds the index.
+    bool BeginTableChange(std::int64_t from, std::int64_t length, std::int64_t tableSize);
+    void EndTableChange();
+    // False when the change could not be undone.
+    bool RestoreTable();
+
     TResult DoModifyLine(TIndexState &s, int line, const std::string &text);
     TResult DoAppendLine(TIndexState &s, const std::string &text);
     TResult DoInsertLine(TIndexState &s, int line, const std::string &text);
@@ -144,6 +153,7 @@ private:
     std::string tableName_;
     std::string idpName_;
     std::string idiName_;
+    std::string journalName_; // the table's name + ".jnl"
     std::uint64_t stamp_ = 0;
     int idpFd_ = -1;
     int idiFd_ = -1;
