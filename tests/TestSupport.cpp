@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +136,38 @@ bool WaitRunningEvents(const std::function<bool()> &condition, int timeoutMs)
         QCoreApplication::processEvents();
         return condition();
     }, timeoutMs);
+}
+
+bool OnOwnXServer() { return std::getenv("ORVANE_TEST_OWN_X") != nullptr; }
+
+void ExpectPassOnOwnXServer(const std::string &filter)
+{
+    XvfbServer x;
+    ASSERT_TRUE(x.Running());
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string out = RunCommand("DISPLAY=" + x.Display() + " QT_QPA_PLATFORM=xcb ORVANE_TEST_OWN_X=1 " + self +
+                                       " --gtest_filter='" + filter + "' 2>&1");
+    std::printf("%s\n", out.c_str());
+    EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos);
+    EXPECT_EQ(out.find("[  FAILED  ]"), std::string::npos);
+    EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << "a peer is missing";
+}
+
+bool RunUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    check.start(10);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
 }
 
 ProgramFolder::ProgramFolder()

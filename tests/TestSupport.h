@@ -45,6 +45,13 @@ private:
     std::string display_;
 };
 
+// True in the copy of a test program that ExpectPassOnOwnXServer started.
+bool OnOwnXServer();
+// Runs this test program again on an Xvfb of its own with the gtest filter
+// given, prints its output and expects every selected test to pass, none to
+// be skipped (the web engine needs a display of its own kind from the start).
+void ExpectPassOnOwnXServer(const std::string &filter);
+
 // Runs a command line through /bin/sh and returns its standard output.
 std::string RunCommand(const std::string &command);
 
@@ -52,6 +59,10 @@ std::string RunCommand(const std::string &command);
 bool WaitUntil(const std::function<bool()> &condition, int timeoutMs);
 // The same while the GUI thread's events run (queued calls, timers, sockets).
 bool WaitRunningEvents(const std::function<bool()> &condition, int timeoutMs);
+// Runs the event loop itself (not in bursts between sleeps) until the
+// condition holds, checking every 10 ms: the web engine's own work is
+// queued on it step by step.
+bool RunUntil(const std::function<bool()> &condition, int timeoutMs);
 
 // A program folder of its own: a copy of the built orvane executable and its
 // media engine plug-in, plus a runtime folder for the single-instance socket.

@@ -1400,10 +1400,12 @@ void TfrmMain::DropItem(const QMimeData &data)
     if (item.empty())
         return;
     // A ".zip" is a station data package, installed by the station list
-    // window's manual update, which is not part of the program yet.
+    // window's manual update.
     const std::string ext = QString::fromStdString(std::filesystem::path(item).extension().string()).toLower().toStdString();
-    if (ext == ".zip")
+    if (ext == ".zip") {
+        frmPlayList_->ManualUpdate(nullptr, item);
         return;
+    }
     if (link.empty()) {
         std::vector<std::string> files;
         for (const QUrl &url : data.urls())

@@ -4,6 +4,7 @@
 // labels, menus and the tray icon do, keeps the channel pages, and owns the
 // settings at start and shutdown.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -24,6 +25,8 @@ class TTalkingClock;
 class TfrmOptions;
 class TWordSpeaker;
 class TfrmAdjustTime;
+class TfrmBulletin;
+class TfrmUpdateData;
 class TInfoBar;
 class TUpdateNotifier;
 struct TUpdateTargets;
@@ -71,6 +74,13 @@ public:
     // The update reports and the info bar (frmMainUpdate.cpp).
     TUpdateNotifier &Updates() const { return *updates_; }
     TInfoBar *InfoBar() const { return pbInfoBar; }
+    // The bulletin while one shows; it frees itself when closed.
+    TfrmBulletin *BulletinWindow() const;
+    // The manual update window, made on first use and kept; nullptr before.
+    TfrmUpdateData *UpdateDataWindow() const { return frmUpdateData_; }
+    // The manual update window, modal, with `package` in its address box;
+    // on Update the station list window installs what it names.
+    void ManualUpdateDialog(const std::string &package);
     void BringToFront() override;
     void SetAlwaysOnTop(bool on);
     void SetTrayAnimation(bool on);
@@ -295,6 +305,8 @@ private:
     TfrmFileInfo *frmFileInfo_ = nullptr;
     TfrmRecorder *frmRecorder_ = nullptr;
     TfrmTask *frmTask_ = nullptr;
+    TfrmUpdateData *frmUpdateData_ = nullptr;
+    QPointer<TfrmBulletin> frmBulletin_;
     std::function<TDateTime()> clock_ = NowDateTime;
 
     TScrollLabel *slblRadioName = nullptr, *slblState = nullptr, *slblSpeed = nullptr;

@@ -6,6 +6,8 @@
 #include "app/InfoBarU.h"
 #include "app/UpdateNotify.h"
 #include "app/Upgrade.h"
+#include "app/frmBulletinU.h"
+#include "app/frmUpdateDataU.h"
 #include "appearance/MessageBoxes.h"
 #include "core/Funs.h"
 #include "core/GlobalUnit.h"
@@ -31,6 +33,8 @@ void TfrmMain::CreateUpdates()
             if (!from->empty())
                 *to = *from;
     });
+    connect(frmPlayList_.get(), &TfrmPlayList::ManualUpdateRequested, this,
+            [this](const QString &package) { ManualUpdateDialog(package.toStdString()); });
     pbInfoBar = new TInfoBar(this, CachePath(),
                              {[this](int ticks) { timedActions_.SetInfoRotationCountdown(ticks); },
                               [this](int ticks) { timedActions_.SetMemoryTrimCountdown(ticks); },
@@ -58,12 +62,12 @@ TUpdateTargets TfrmMain::UpdateTargets()
     t.LaunchUpgrade = [this] { LaunchUpgrade(); };
     t.AutoUpdate = [this] { return settings_.AutoUpdate; };
     t.ProgramVersion = [] { return GetFileVersionText(ExecutableFileName()); };
-    // There is no bulletin window yet: the announcement is kept in the log.
-    t.ShowBulletin = [](int mode, const std::string &address, const std::string &size) {
-        WriteLog("Update: bulletin " + address + " (mode " + std::to_string(mode) + ", size \"" + size +
-                     "\") not shown: no bulletin window",
-                 false);
+    t.ShowBulletin = [this](int mode, const std::string &address, const std::string &size) {
+        if (!frmBulletin_)
+            frmBulletin_ = new TfrmBulletin;
+        frmBulletin_->ShowBulletin(mode, address, size);
     };
+    t.EndUpdateMarker = [this] { frmPlayList_->EndUpdateMarker(); };
     t.SetInfoList = [this](int count, const std::string &list) {
         pbInfoBar->Deck().SetList(count, list);
         // The first entry shows at the next tick.
@@ -71,6 +75,16 @@ TUpdateTargets TfrmMain::UpdateTargets()
     };
     t.SetMemoryTrimCountdown = [this](int ticks) { timedActions_.SetMemoryTrimCountdown(ticks); };
     return t;
+}
+
+TfrmBulletin *TfrmMain::BulletinWindow() const { return frmBulletin_; }
+
+void TfrmMain::ManualUpdateDialog(const std::string &package)
+{
+    if (!frmUpdateData_)
+        frmUpdateData_ = new TfrmUpdateData({[this] { return DataSources; }, [this] { return SearchDataUrl; }}, this);
+    if (frmUpdateData_->Open(package) == QDialog::Accepted)
+        frmPlayList_->StartManualUpdate(frmUpdateData_->Location());
 }
 
 bool TfrmMain::UpgradeReady() const
@@ -93,4 +107,9 @@ void TfrmMain::EnableUpdateEntries()
 
 void TfrmMain::PlaceInfoBar() { pbInfoBar->setGeometry(ToQRect(skin_.Ini().InfoBar)); }
 
-void TfrmMain::StopUpdates() { ThreadsManager().StopAll(); }
+void TfrmMain::StopUpdates()
+{
+    ThreadsManager().StopAll();
+    // The bulletin goes with the workers that brought it.
+    delete frmBulletin_.data();
+}

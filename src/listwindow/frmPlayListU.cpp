@@ -1,6 +1,7 @@
 #include "listwindow/frmPlayListU.h"
 
 #include "platform/Browser.h"
+#include "core/CommonU.h"
 #include "core/Funs.h"
 #include "appearance/LanguageU.h"
 #include "appearance/SkinFace.h"
@@ -14,6 +15,7 @@
 #include "listwindow/frmSetChannelU.h"
 #include "listwindow/frmTestU.h"
 #include "listwindow/frmTreeGeneratorU.h"
+#include "network/UpdateThreadUnit.h"
 #include "stations/TreeFileFormat.h"
 
 #include <QAction>
@@ -40,6 +42,18 @@ namespace {
 
 enum TListSlot { lsAddRadio, lsAddGroup, lsModify, lsDel, lsFind, lsSetChannel, lsClose, lsScrollUp, lsScrollDown };
 constexpr int RepeatDelayMs = 500, RepeatIntervalMs = 50;
+// What the marker node's caption carries while a manual update runs.
+constexpr const char *UpdateMark = "......";
+
+// Whether `node` is (still) one of the nodes under `parent`; the pointer
+// itself is never followed, as it may point at a node freed since.
+bool Holds(const TStationNode *parent, const TStationNode *node)
+{
+    for (int i = 0; node && i < parent->ChildCount(); ++i)
+        if (parent->Child(i) == node || Holds(parent->Child(i), node))
+            return true;
+    return false;
+}
 
 // The title a browser drops with an address: the second line of its
 // "text/x-moz-url" (UTF-16), else a plain text that is not the address.
@@ -456,9 +470,26 @@ void TfrmPlayList::ManualUpdate(TStationNode *node, const std::string &package)
 {
     if (!node)
         node = commands_->Tree().GroupOfKind(ManualUpdateGroupKind);
-    if (!node || node->Caption().find("......") != std::string::npos)
+    if (!node || node->Caption().find(UpdateMark) != std::string::npos)
         return;
+    updateMarker_ = node;
     Q_EMIT ManualUpdateRequested(QString::fromStdString(package));
+}
+
+void TfrmPlayList::StartManualUpdate(const std::string &package)
+{
+    if (package.empty() || !Holds(commands_->Tree().Root(), updateMarker_))
+        return;
+    commands_->Tree().SetCaption(updateMarker_, updateMarker_->Caption() + UpdateMark);
+    StartUpdateThread(ukPackage, false, package);
+}
+
+void TfrmPlayList::EndUpdateMarker()
+{
+    // A reload since the start made the tree afresh, without the mark.
+    if (!Holds(commands_->Tree().Root(), updateMarker_))
+        return;
+    commands_->Tree().SetCaption(updateMarker_, ReplaceAll(updateMarker_->Caption(), UpdateMark, ""));
 }
 
 void TfrmPlayList::DropOnTree(const QMimeData &mime, TStationNode *at)
@@ -507,6 +538,7 @@ int TfrmPlayList::PlayStation(int mode)
 int TfrmPlayList::ReloadTree(int rootIndex, int nodeIndex)
 {
     const int count = commands_->ReloadTree(rootIndex, nodeIndex);
+    updateMarker_ = nullptr; // the tree is made afresh, without a mark
     rtvRadio->setEnabled(count > 0);
     return count;
 }
@@ -540,6 +572,10 @@ void TfrmPlayList::TreeActivated(TStationNode *node)
 {
     if (!node || node != Selected())
         return;
+    if (node->IsTopLevel() && node->GroupKind() == ManualUpdateGroupKind) {
+        ManualUpdate(nullptr, {});
+        return;
+    }
     if (node->IsStation()) {
         PlaySelected();
     } else if (clickMode_) { // single clicks open groups too

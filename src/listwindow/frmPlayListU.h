@@ -97,8 +97,13 @@ public:
     TfrmData *DataTool() const { return frmData; }
     // A manual data update: with no node the manual update node marks it.
     // Refused without such a node, and while an update runs (its caption
-    // shows "......"). The update window and its worker take the request.
+    // shows "......"). The update window takes the request and, when the
+    // user names a package, StartManualUpdate installs it.
     void ManualUpdate(TStationNode *node, const std::string &package);
+    // The marker node shows "......" and a worker installs the package.
+    void StartManualUpdate(const std::string &package);
+    // The marker node loses its "......" (the install failed).
+    void EndUpdateMarker();
     // Files or an address dropped from another program on the tree, over
     // the node `at` (nullptr: none). In radio mode an address opens the
     // station editor on a new station.
@@ -218,6 +223,8 @@ private:
     QTimer *tmrScroll = nullptr;
     std::unique_ptr<TTreeCommands> commands_;
     TRadioTable RadioTable;
+    // The node of the last manual update; it may have left the tree since.
+    TStationNode *updateMarker_ = nullptr;
 
     bool radioMode_ = true;
     bool clickMode_ = true;

@@ -9,7 +9,7 @@
 
 namespace {
 
-TWebBrowserFactory factory = nullptr;
+void *library = nullptr;
 
 // The browser's processes refuse to start as root inside their sandbox;
 // only then is it switched off.
@@ -27,31 +27,43 @@ void AllowRunningAsRoot()
 
 // Opens the library once, on the GUI thread; it stays for the life of the
 // process, as the web engine cannot be started twice.
-TWebBrowserFactory Factory()
+template <typename F>
+F Factory(const char *name)
 {
-    if (factory)
-        return factory;
-    AllowRunningAsRoot();
-    void *library = dlopen(WebBrowserLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        throw std::runtime_error(std::string("the web browser library could not be loaded: ") + dlerror());
-    factory = reinterpret_cast<TWebBrowserFactory>(dlsym(library, ORVANE_WEB_BROWSER_FACTORY));
+    if (!library) {
+        AllowRunningAsRoot();
+        library = dlopen(WebBrowserLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            throw std::runtime_error(std::string("the web browser library could not be loaded: ") + dlerror());
+    }
+    auto factory = reinterpret_cast<F>(dlsym(library, name));
     if (!factory)
-        throw std::runtime_error("the web browser library has no browser factory");
+        throw std::runtime_error(std::string("the web browser library has no factory ") + name);
     return factory;
+}
+
+template <typename F, typename P>
+std::unique_ptr<WebBrowser> Create(const char *name, P *parent)
+{
+    std::string error;
+    std::unique_ptr<WebBrowser> browser(Factory<F>(name)(parent, error));
+    if (!browser)
+        throw std::runtime_error(error.empty() ? "the web browser could not be created" : error);
+    return browser;
 }
 
 } // namespace
 
 std::string WebBrowserLibrary() { return "liborvane_web.so"; }
 
-bool WebBrowserLoaded() { return factory != nullptr; }
+bool WebBrowserLoaded() { return library != nullptr; }
 
 std::unique_ptr<WebBrowser> CreateWebBrowser(QObject *parent)
 {
-    std::string error;
-    std::unique_ptr<WebBrowser> browser(Factory()(parent, error));
-    if (!browser)
-        throw std::runtime_error(error.empty() ? "the web browser could not be created" : error);
-    return browser;
+    return Create<TWebBrowserFactory>(ORVANE_WEB_BROWSER_FACTORY, parent);
+}
+
+std::unique_ptr<WebBrowser> CreateWebView(QWidget *parent)
+{
+    return Create<TWebViewFactory>(ORVANE_WEB_VIEW_FACTORY, parent);
 }

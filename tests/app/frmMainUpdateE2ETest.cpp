@@ -1,7 +1,7 @@
 // The main window and an update server on loopback: a start without station
 // data fetches them and reloads the tree, the first periodic check fills the
-// info bar and logs the bulletin, and "&Update Data..." says that the data
-// are current.
+// info bar, and "&Update Data..." says that the data are current. (The
+// bulletin, which needs a web engine on a display, has a test of its own.)
 
 #include "Peers.h"
 #include "ProgramFolderTest.h"
@@ -66,8 +66,7 @@ TEST_F(MainWindowUpdates, StartWithoutDataFetchesThemAndTheFirstCheckFillsTheInf
     ASSERT_TRUE(picture.save(QString::fromStdString(server_ / "eng/ad.png"), "PNG"));
     WriteFileBytes(server_ / "eng/index.html", "[bin]\r\n[Data]\r\nVer=2011.10.2\r\nUrl=data.zip\r\nMD5=" +
                                                    FileMD5(package) +
-                                                   "\r\n[Info]\r\nUrl=bulletin.htm\r\nMode=2\r\nSize=300,200,5\r\n"
-                                                   "[ad]\r\ncount=1\r\n1=ad.png|2020/01/02 03:04:05|http://link/\r\n");
+                                                   "\r\n[ad]\r\ncount=1\r\n1=ad.png|2020/01/02 03:04:05|http://link/\r\n");
     THttpFolder http(server_.Path());
     ASSERT_TRUE(http.Started());
     setenv("ORVANE_UPDATE_SERVERS", http.Url("").c_str(), 1);
@@ -84,14 +83,6 @@ TEST_F(MainWindowUpdates, StartWithoutDataFetchesThemAndTheFirstCheckFillsTheInf
     EXPECT_TRUE(frmMain.InfoBar()->isVisibleTo(&frmMain));
     EXPECT_EQ(frmMain.InfoBar()->Picture().pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(frmMain.InfoBar()->Deck().Entry(1), "Fhttp://link/");
-    // There is no bulletin window: the bulletin, reported before the info
-    // list, went to the log.
-    const std::string log = dir_ / (std::filesystem::path(ExecutableFileName()).stem().string() + ".log");
-    EXPECT_NE(ReadFileBytes(log).find("Update: bulletin " + http.Url("eng/bulletin.htm") +
-                                      " (mode 2, size \"300,200,5\") not shown"),
-              std::string::npos)
-        << ReadFileBytes(log);
-
     // By hand: the entry is disabled until its report, which says the data
     // are current.
     auto *nUpdateData = frmMain.MainMenu()->findChild<QAction *>("nUpdateData");

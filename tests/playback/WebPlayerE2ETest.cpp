@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 
@@ -33,26 +32,6 @@ constexpr int kNetworkTimeout = 5; // seconds
 constexpr const char *kWmp7 = "clsid:6BF52A52-394A-11D3-B153-00C04F79FAA6";
 constexpr const char *kWmp64 = "clsid:22D6F312-B0F6-11D0-94AB-0080C74C7E95";
 constexpr const char *kReal = "clsid:CFCDAA03-8BE4-11CF-B84B-0020AFBBCCFA";
-
-bool OnXServer() { return std::getenv("ORVANE_TEST_OWN_X") != nullptr; }
-
-// Runs the event loop itself (not in bursts between sleeps) until the
-// condition holds: the web engine's own work is queued on it step by step.
-bool RunUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    check.start(10);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return condition();
-}
 
 // A page server: the folder's files, "/hang.htm" that sends half a page and
 // then nothing, and "/loop/<n>" that redirects to "/loop/<n+1>" for ever.
@@ -112,7 +91,7 @@ class WebPlayerE2E : public ProgramFolderTest {
 protected:
     void SetUp() override
     {
-        if (!OnXServer())
+        if (!OnOwnXServer())
             GTEST_SKIP() << "runs on an X server of its own inside WebPlayerOnXServer.AllPass";
         ProgramFolderTest::SetUp();
         std::filesystem::create_directories(dir_ / "Script");
@@ -455,19 +434,10 @@ TEST_F(PlainStreamAddressE2E, ExtensionlessIcecastAddressPlaysThroughTheMediaPla
 } // namespace
 
 // The tests above on an X server of their own, in a second copy of this
-// program (the web engine needs a display of its own kind from the start).
+// program.
 TEST(WebPlayerOnXServer, AllPass)
 {
-    if (OnXServer())
+    if (OnOwnXServer())
         GTEST_SKIP();
-    XvfbServer x;
-    ASSERT_TRUE(x.Running());
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string out = RunCommand("DISPLAY=" + x.Display() + " QT_QPA_PLATFORM=xcb ORVANE_TEST_OWN_X=1 " + self +
-                                       " --gtest_filter='WebPlayerE2E.*' 2>&1");
-    std::printf("%s\n", out.c_str());
-    EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos);
-    EXPECT_EQ(out.find("[  FAILED  ]"), std::string::npos);
-    EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << "a peer is missing";
+    ExpectPassOnOwnXServer("WebPlayerE2E.*");
 }

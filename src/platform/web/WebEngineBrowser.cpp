@@ -1,6 +1,7 @@
 // The web browser on Qt WebEngine: a page without a view (the web page
-// player never shows its page), on a profile that keeps nothing on disk,
-// that shows no dialog, opens no window and downloads nothing.
+// player never shows its page) or with one (the bulletin), on a profile that
+// keeps nothing on disk, that shows no dialog, opens no window and downloads
+// nothing.
 
 #include "platform/WebBrowser.h"
 
@@ -15,6 +16,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
 
 #include <exception>
 
@@ -116,17 +118,30 @@ std::vector<TPageObject> ObjectsOf(const QVariant &result)
 
 class TWebEngineBrowser : public QObject, public WebBrowser {
 public:
-    explicit TWebEngineBrowser(QObject *parent)
+    // With a view parent the page shows in a view, a child of that widget.
+    explicit TWebEngineBrowser(QObject *parent, QWidget *viewParent = nullptr)
         : QObject(parent), page_(new TQuietPage(Profile(), this))
     {
         connect(page_, &QWebEnginePage::loadStarted, this, [this] { ++serial_; });
         connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) { Finished(ok); });
+        connect(page_, &QWebEnginePage::titleChanged, this, [this](const QString &title) {
+            if (const auto handler = OnTitleChange)
+                handler(title.toStdString());
+        });
+        if (!viewParent)
+            return;
+        page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+        view_ = new QWebEngineView(viewParent);
+        view_->setPage(page_);
+        view_->setContextMenuPolicy(Qt::NoContextMenu);
     }
     ~TWebEngineBrowser() override
     {
         // Result callbacks still due are called while the page goes away.
         ++serial_;
         OnDocumentComplete = nullptr;
+        OnTitleChange = nullptr;
+        delete view_.data(); // before the page it shows
         delete page_;
     }
 
@@ -139,6 +154,7 @@ public:
         page_->setHtml(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())), QUrl("about:blank"));
     }
     void SetAudioMuted(bool muted) override { page_->setAudioMuted(muted); }
+    QWidget *View() const override { return view_; }
 
 private:
     void Finished(bool ok)
@@ -167,18 +183,35 @@ private:
     }
 
     QWebEnginePage *page_;
+    QPointer<QWebEngineView> view_;
     int serial_ = 0;
 };
+
+} // namespace
+
+namespace {
+
+// Nothing may be thrown across the library's edge: the error is handed back.
+WebBrowser *Made(QObject *parent, QWidget *viewParent, std::string &error)
+{
+    try {
+        return new TWebEngineBrowser(parent, viewParent);
+    } catch (const std::exception &e) {
+        error = e.what();
+        return nullptr;
+    }
+}
 
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) WebBrowser *orvane_create_web_browser(QObject *parent,
                                                                                          std::string &error)
 {
-    try {
-        return new TWebEngineBrowser(parent);
-    } catch (const std::exception &e) {
-        error = e.what();
-        return nullptr;
-    }
+    return Made(parent, nullptr, error);
+}
+
+extern "C" __attribute__((visibility("default"))) WebBrowser *orvane_create_web_view(QWidget *parent,
+                                                                                      std::string &error)
+{
+    return Made(parent, parent, error);
 }
