@@ -11,7 +11,6 @@
 #include "appearance/MessageBoxes.h"
 #include "core/Funs.h"
 #include "core/GlobalUnit.h"
-#include "core/LogU.h"
 #include "listwindow/frmPlayListU.h"
 #include "network/UpdateThreadUnit.h"
 #include "platform/Browser.h"
