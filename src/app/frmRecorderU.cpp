@@ -633,7 +633,7 @@ std::string TfrmRecorder::MakeNewName()
 void TfrmRecorder::StartTimedRecording(const std::string &fileName)
 {
     if (edtPath->text().isEmpty()) {
-        edtPath->setText(Q(AppPath() + "Record"));
+        edtPath->setText(Q(UserPath() + "Record"));
         show();
         return;
     }
@@ -648,7 +648,7 @@ void TfrmRecorder::btnStartClick()
     if (!btnStart->isEnabled())
         return;
     if (edtPath->text().isEmpty())
-        edtPath->setText(Q(AppPath() + "Record"));
+        edtPath->setText(Q(UserPath() + "Record"));
     const std::string folder = Folder();
     std::string name = S(cbbRecFiles->currentText());
     std::string error;
@@ -1062,7 +1062,7 @@ std::string TfrmRecorder::HardwareReport()
 
 void TfrmRecorder::btnReportClick()
 {
-    const std::string file = AppPath() + "Temp.txt";
+    const std::string file = UserPath() + "Temp.txt";
     std::vector<std::string> lines{" >>> " + ReportUrl};
     for (const std::string &line : SplitLines(HardwareReport()))
         lines.push_back(line);

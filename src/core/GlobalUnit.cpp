@@ -3,6 +3,10 @@
 #include <QLocale>
 
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 #include <unistd.h>
 
 namespace {
@@ -23,6 +27,45 @@ std::string &AppPathValue()
     return path;
 }
 
+std::string UserDataFolder()
+{
+    const char *data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/')
+        return std::string(data) + "/orvane/";
+    const char *home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.local/share/orvane/";
+}
+
+std::string DecideUserPath(const std::string &program)
+{
+    // A folder that is not there yet is the portable folder still to be
+    // made; only one that is there and refuses writing is an installed one.
+    if (access(program.c_str(), F_OK) != 0 || access(program.c_str(), W_OK) == 0)
+        return program;
+    const std::string path = UserDataFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return path;
+}
+
+// Decided once for the program folder (a static: a worker that logs first is safe).
+std::string &UserPathValue()
+{
+    static std::string path = DecideUserPath(AppPathValue());
+    return path;
+}
+
+// The user's copy of a shipped folder, made once: what the user changes
+// there never touches the shipped files.
+void SeedFolder(const std::string &shipped, const std::string &copy)
+{
+    std::error_code ec;
+    if (std::filesystem::exists(copy, ec) || !std::filesystem::is_directory(shipped, ec))
+        return;
+    std::filesystem::create_directories(copy, ec);
+    std::filesystem::copy(shipped, copy, std::filesystem::copy_options::recursive, ec);
+}
+
 std::string &CurLngValue()
 {
     static std::string code = "eng";
@@ -39,21 +82,30 @@ void SetAppPath(const std::string &folder)
     if (f.back() != '/')
         f += '/';
     AppPathValue() = f;
+    UserPathValue() = DecideUserPath(f);
 }
+
+const std::string &UserPath() { return UserPathValue(); }
 
 const std::string &CurLng() { return CurLngValue(); }
 void SetCurLng(const std::string &code) { CurLngValue() = code; }
 
-std::string UserIniFileName() { return AppPath() + "User.ini"; }
+std::string UserIniFileName() { return UserPath() + "User.ini"; }
 std::string DefaultIniFileName() { return AppPath() + "Orvane.ini"; }
 std::string LanguagePath() { return AppPath() + "Language/"; }
 std::string SkinsPath() { return AppPath() + "Skins/"; }
 std::string DefaultSkinPath() { return SkinsPath() + "default/"; }
 std::string SoundPath() { return AppPath() + "Sound/"; }
-std::string DataPath() { return AppPath() + "Data/" + CurLng() + "/"; }
+std::string DataPath()
+{
+    const std::string path = UserPath() + "Data/" + CurLng() + "/";
+    if (UserPath() != AppPath())
+        SeedFolder(AppPath() + "Data/" + CurLng() + "/", path);
+    return path;
+}
 std::string DataFileName() { return DataPath() + "data.dat"; }
 std::string UserDataFileName() { return DataPath() + "datauser.dat"; }
-std::string CachePath() { return AppPath() + "temp/cache/"; }
+std::string CachePath() { return UserPath() + "temp/cache/"; }
 
 std::string LanguageForSystemId(int languageId)
 {

@@ -9,11 +9,18 @@
 const std::string &AppPath();
 // Points every path at another program folder (a test's temporary copy).
 void SetAppPath(const std::string &folder);
+// Where the program writes, ending in "/": the program folder while it is
+// writable (a portable folder), else the user's own folder under
+// $XDG_DATA_HOME (installed system-wide, the program folder is read-only).
+const std::string &UserPath();
 
 // The current language code ("eng", "chs", ...). Data paths follow it.
 const std::string &CurLng();
 void SetCurLng(const std::string &code);
 
+// The files the program writes are under UserPath, the files it ships under
+// AppPath. A data folder is seeded from the shipped one when the user's has
+// none yet.
 std::string UserIniFileName();    // "User.ini"
 std::string DefaultIniFileName(); // "Orvane.ini"
 std::string LanguagePath();       // "Language/"

@@ -26,7 +26,7 @@ void DeleteIfOversized(const std::string &fileName)
 std::string ProgramLogBase()
 {
     static const std::string exeName = FileNameWithoutExt(ExecutableFileName());
-    return AppPath() + exeName;
+    return UserPath() + exeName;
 }
 
 TLog &ProgramLog()

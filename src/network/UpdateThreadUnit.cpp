@@ -49,7 +49,9 @@ bool IsFile(const std::string &path)
 TUpdateSettings ProgramUpdateSettings()
 {
     TUpdateSettings s;
-    s.ProgramFolder = AppPath();
+    // Updates write where the program writes: an installed, read-only
+    // program folder leaves them to the user's folder.
+    s.ProgramFolder = UserPath();
     s.DataFolder = DataPath();
     s.CacheFolder = CachePath();
     s.IniFileName = UserIniFileName();

@@ -57,7 +57,7 @@ std::string Joined(const std::string &host, const std::string &port)
 
 } // namespace
 
-std::string PlayerPreferencesFileName() { return AppPath() + "Players.ini"; }
+std::string PlayerPreferencesFileName() { return UserPath() + "Players.ini"; }
 
 void BrowserProxy(std::string &host, std::string &port)
 {

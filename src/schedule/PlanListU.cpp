@@ -288,6 +288,6 @@ TPlanList &PlanList()
     static TPlanList list;
     // The program folder is fixed for a run; tests move it, and the list
     // follows.
-    list.SetFileName(AppPath() + "plan.dat");
+    list.SetFileName(UserPath() + "plan.dat");
     return list;
 }

@@ -50,7 +50,7 @@ std::vector<int> ValidIndexes(std::vector<int> indexes, int count)
 
 } // namespace
 
-std::string MusicListFileName() { return AppPath() + "Orvane.m3u"; }
+std::string MusicListFileName() { return UserPath() + "Orvane.m3u"; }
 
 bool IsMusicAddress(const std::string &entry) { return entry.find("//") != std::string::npos; }
 
