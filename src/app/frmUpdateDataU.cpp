@@ -51,7 +51,7 @@ QString Q(const std::string &text) { return QString::fromStdString(text); }
 
 } // namespace
 
-std::string SourceFileName() { return AppPath() + "source.txt"; }
+std::string SourceFileName() { return UserPath() + "source.txt"; }
 
 TfrmUpdateData::TfrmUpdateData(TUpdateDataSources sources, QWidget *owner)
     : QDialog(owner), sources_(std::move(sources))

@@ -77,5 +77,5 @@ private:
     TUpdateDataSources sources_;
 };
 
-// "source.txt" in the program folder.
+// "source.txt" where the program writes (the program folder when portable).
 std::string SourceFileName();
