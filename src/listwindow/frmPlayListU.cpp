@@ -160,6 +160,9 @@ TfrmPlayList::~TfrmPlayList()
     delete std::exchange(frmTest, nullptr);
     delete std::exchange(frmTreeGenerator, nullptr);
     delete std::exchange(frmGroup, nullptr);
+    // So does the view: its model stops listening to the tree as it goes, and
+    // the tree goes with the commands before Qt deletes the child widgets.
+    delete std::exchange(rtvRadio, nullptr);
 }
 
 // --- Menu --------------------------------------------------------------------------
@@ -995,6 +998,8 @@ void TfrmPlayList::keyPressEvent(QKeyEvent *event) { host_.MainKeyPress(event); 
 
 bool TfrmPlayList::eventFilter(QObject *watched, QEvent *event)
 {
+    if (destroying_)
+        return false;
     if (watched == rtvRadio)
         return TreeEvent(event);
     if (watched == rtvRadio->viewport())

@@ -329,10 +329,17 @@ TEST_F(StationDialogs, EscapeFromTheGeneratorWhileItRunsAsksAndStops)
     TfrmTreeGenerator &generator = list_->TreeGeneratorDialog();
     generator.show();
     generator.cbbTable->setCurrentIndex(gtUser);
-    QTimer::singleShot(0, &generator, [&] {
+    // Esc once some stations are gathered (the bar is past the first record),
+    // however slowly the table opens.
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, &generator, [&] {
+        if (generator.pbProBar->value() <= 1)
+            return;
+        escape.stop();
         EXPECT_FALSE(generator.btnStart->isEnabled());
         PressKey(&generator, Qt::Key_Escape);
     });
+    escape.start(0);
     EXPECT_EQ(generator.StartClick(), rsCancelled);
     EXPECT_EQ(asked, Lines{"Question: Executing a task, really want to abort?"});
     EXPECT_FALSE(generator.isVisible());
