@@ -195,9 +195,17 @@ std::vector<int> ProcessesOf(const std::string &exe)
     return pids;
 }
 
-std::string InstanceSocketIn(const std::string &runtime)
+std::string InstanceSocketIn(const std::string &runtime) { return InstanceSocketIn(runtime, getuid()); }
+
+std::string InstanceSocketIn(const std::string &runtime, unsigned uid)
 {
-    return runtime + "/orvane-" + std::to_string(getuid()) + ".sock";
+    return runtime + "/orvane-" + std::to_string(uid) + ".sock";
+}
+
+std::string PlayingUserIni(const std::string &url, bool autoPlay)
+{
+    return std::string("[Options]\r\nAutoPlay=") + (autoPlay ? "1" : "0") +
+           "\r\n[Player]\r\nCurPlayID=0\r\nCurUserUrl=2," + url + "\r\n[Language]\r\nCurLng=eng\r\n";
 }
 
 PulseServer::PulseServer()

@@ -76,8 +76,11 @@ struct ProgramFolder {
 // The ids of the running processes whose executable is `exe`.
 std::vector<int> ProcessesOf(const std::string &exe);
 // The socket a running orvane holds in the runtime folder `runtime` while it
-// is the one instance.
+// is the one instance (of this test's user, or of the user `uid`).
 std::string InstanceSocketIn(const std::string &runtime);
+std::string InstanceSocketIn(const std::string &runtime, unsigned uid);
+// A User.ini that starts playing `url` as a bare address when `autoPlay`.
+std::string PlayingUserIni(const std::string &url, bool autoPlay = true);
 
 // A PulseAudio server of its own with one null sink ("orvane_test"), on a
 // socket in a temporary folder. While it lives, PULSE_SERVER points this

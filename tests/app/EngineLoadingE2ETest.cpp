@@ -10,8 +10,6 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
-#include <unistd.h>
-
 namespace {
 
 // Whether the process has mapped the engine plug-in or an engine library.
@@ -23,8 +21,6 @@ bool EngineMapped(qint64 pid)
             return true;
     return false;
 }
-
-std::string SocketIn(const std::string &runtime) { return runtime + "/orvane-" + std::to_string(getuid()) + ".sock"; }
 
 struct TStartCase {
     const char *Name;
@@ -43,9 +39,7 @@ TEST(EngineLoadingE2E, OnlyAStartThatPlaysLoadsTheEngine)
     for (const TStartCase &c : cases) {
         SCOPED_TRACE(c.Name);
         ProgramFolder pf;
-        WriteFileBytes(pf.dir / "User.ini", std::string("[Options]\r\nAutoPlay=") + (c.AutoPlay ? "1" : "0") +
-                                                "\r\n[Player]\r\nCurPlayID=0\r\nCurUserUrl=2," + radio.Url() +
-                                                "\r\n[Language]\r\nCurLng=eng\r\n");
+        WriteFileBytes(pf.dir / "User.ini", PlayingUserIni(radio.Url(), c.AutoPlay));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment(); // PULSE_SERVER included
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(pf.Runtime()));
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -53,7 +47,7 @@ TEST(EngineLoadingE2E, OnlyAStartThatPlaysLoadsTheEngine)
         program.setProcessEnvironment(env);
         program.start(QString::fromStdString(pf.Exe()), {});
         ASSERT_TRUE(program.waitForStarted(5000));
-        ASSERT_TRUE(WaitUntil([&] { return FileExists(SocketIn(pf.Runtime())); }, 15000));
+        ASSERT_TRUE(WaitUntil([&] { return FileExists(InstanceSocketIn(pf.Runtime())); }, 15000));
         if (c.AutoPlay) {
             EXPECT_TRUE(WaitUntil([&] { return EngineMapped(program.processId()); }, 10000));
             EXPECT_TRUE(WaitUntil([&] {

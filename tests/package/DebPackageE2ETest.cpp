@@ -117,8 +117,7 @@ TEST(DebPackageE2E, InstalledProgramPlaysAsAnUnprivilegedUserAndWritesOnlyUnderI
     const std::string runtime = work / "run";
     const std::string userFolder = home + "/.local/share/orvane";
     std::filesystem::create_directories(userFolder);
-    WriteFileBytes(userFolder + "/User.ini", "[Options]\r\nAutoPlay=1\r\n[Player]\r\nCurPlayID=0\r\nCurUserUrl=2," +
-                                                 radio.Url() + "\r\n[Language]\r\nCurLng=eng\r\n");
+    WriteFileBytes(userFolder + "/User.ini", PlayingUserIni(radio.Url()));
     GiveToUser(home);
     GiveToUser(runtime);
     const std::set<std::string> ownedBefore = OwnedByUser();
@@ -139,8 +138,7 @@ TEST(DebPackageE2E, InstalledProgramPlaysAsAnUnprivilegedUserAndWritesOnlyUnderI
     });
     program.start(QString::fromStdString(command), {});
     ASSERT_TRUE(program.waitForStarted(5000));
-    const std::string socket = runtime + "/orvane-" + std::to_string(User) + ".sock";
-    EXPECT_TRUE(WaitUntil([&] { return FileExists(socket); }, 15000))
+    EXPECT_TRUE(WaitUntil([&] { return FileExists(InstanceSocketIn(runtime, User)); }, 15000))
         << program.readAllStandardError().toStdString();
     EXPECT_TRUE(WaitUntil([&] {
         MonitorRecorder sound(pulse);
