@@ -30,6 +30,7 @@ done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 for target in build-check/tests/fuzz/fuzz_*; do
+  [[ -f $target && -x $target ]] || continue # a target's own log lies beside it
   name=$(basename "$target")
   echo "== $name (5 s)"
   mkdir -p "$scratch/$name"
