@@ -1,9 +1,12 @@
 #pragma once
 // What the file-reader fuzz targets share: a failed check aborts (libFuzzer
 // reports it as a crash), and inputs become files in a folder of their own.
+#include "core/GlobalUnit.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -15,24 +18,55 @@ inline void Require(bool condition)
         std::abort();
 }
 
-// A fresh folder for this process, ending in "/".
+// A fresh folder for this process, ending in "/", in memory where the
+// system offers it (millions of small writes), removed when the run ends
+// normally and left for a look after a crash. It is also the program
+// folder, so whatever the code under test writes besides (its log) lands
+// there and never beside the target.
 inline const std::string &FuzzFolder()
 {
-    static const std::string folder = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "orvane-fuzz-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
+    // Never destroyed: the handler that removes the folder runs after the
+    // destructors of statics made before it.
+    static const std::string *const folder = [] {
+        const std::filesystem::path base =
+            access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+        std::string made = (base / "orvane-fuzz-XXXXXX").string();
+        if (!mkdtemp(made.data()))
             std::abort();
-        return tmpl + "/";
+        made += '/';
+        SetAppPath(made);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(FuzzFolder(), ec);
+        });
+        return new std::string(made);
     }();
-    return folder;
+    return *folder;
+}
+
+// Makes the file hold exactly these bytes; a scratch file that cannot be
+// written would make every later check meaningless.
+inline void WriteFileBytes(const std::string &path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    Require(!out.fail());
 }
 
 // Writes the input as a file of the folder; returns its path.
 inline std::string WriteFuzzFile(const std::string &name, std::string_view bytes)
 {
     const std::string path = FuzzFolder() + name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    WriteFileBytes(path, bytes);
     return path;
+}
+
+// The whole of a file; empty when it cannot be read.
+inline std::string ReadFileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The names between "[" and "]" of lines that open with "[": the sections a

@@ -4,6 +4,7 @@
 // sanitizers: every record added has an ID above the maker's range and a
 // node in the tree, and every user station node a record, after the import
 // and after importing the same file again over it.
+#include "FuzzSupport.h"
 #include "core/GlobalUnit.h"
 #include "core/TextLines.h"
 #include "stations/ExchangeFile.h"
@@ -11,47 +12,22 @@
 #include "stations/TreeCommands.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-void WriteBytes(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// A program folder of this process, made once.
-const std::string &Folder()
-{
-    static const std::string folder = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "orvane-fuzz-exchange-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            std::abort();
-        SetAppPath(tmpl + "/");
-        SetCurLng("eng");
-        std::filesystem::create_directories(DataPath());
-        return tmpl + "/";
-    }();
-    return folder;
-}
-
+// The installation in the fuzz folder, its data files as at the start.
 void ResetInstallation()
 {
+    FuzzFolder();
+    SetCurLng("eng");
     const std::string data = DataPath();
-    WriteBytes(data + "treeuser.dat", "5/-1/-101/Mine=tree_user1.dat\r\n");
-    WriteBytes(data + "tree_user1.dat", "5/-1/-101/Mine\r\n\t1/-1/-1/Sub\r\n\t\t0/-1/100001/A\r\n\t0/-1/100002/B\r\n");
-    WriteBytes(data + "datauser.dat", "100001\tA\t\t\t\t\t\t\t\t\t\t\t\t\thttp://a/\r\n"
+    std::filesystem::create_directories(data);
+    WriteFileBytes(data + "treeuser.dat", "5/-1/-101/Mine=tree_user1.dat\r\n");
+    WriteFileBytes(data + "tree_user1.dat", "5/-1/-101/Mine\r\n\t1/-1/-1/Sub\r\n\t\t0/-1/100001/A\r\n\t0/-1/100002/B\r\n");
+    WriteFileBytes(data + "datauser.dat", "100001\tA\t\t\t\t\t\t\t\t\t\t\t\t\thttp://a/\r\n"
                                       "no tab here\r\n"
                                       "0\tZero\thttp://z/\r\n"
                                       "100002\tB\t\t\t\t\t\t\t\t\t\t\t\t\thttp://b/\r\n");
@@ -103,10 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
 
-    Folder();
     ResetInstallation();
-    const std::string file = Folder() + "in.txt";
-    WriteBytes(file, in);
+    const std::string file = WriteFuzzFile("in.txt", in);
     TTreeCommands commands;
     commands.ReloadTree(-1, -1);
     commands.Files().LoadAllGroups();

@@ -1,37 +1,15 @@
 // Fuzzes the ID3 tag reader and writer with whole files: both tags are read,
 // changed, written and removed. Besides the sanitizers it checks that the
 // audio between the tags is never changed and that a written text reads back.
+#include "FuzzSupport.h"
 #include "recording/ID3Tag.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-const std::string &ScratchFile()
-{
-    static const std::string name = "/tmp/orvane-fuzz-id3-" + std::to_string(getpid()) + ".mp3";
-    return name;
-}
-
-std::string FileBytes()
-{
-    std::ifstream in(ScratchFile(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The size of a leading version 2.3 tag with flags this check follows,
 // read without the code under test; none for anything else.
@@ -81,9 +59,8 @@ std::optional<std::string> Audio(const std::string &file, const TLayout &layout)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    FILE *file = std::fopen(ScratchFile().c_str(), "wb");
-    Require(file && std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0);
-    const std::string original = FileBytes();
+    const std::string file = WriteFuzzFile("in.mp3", {reinterpret_cast<const char *>(data), size});
+    const std::string original = ReadFileBytes(file);
     // Files that begin with another kind of tag are read and changed all the
     // same, but their audio is not checked.
     const bool checked = original.compare(0, 3, "ID3") != 0 || LeadingTagSize(original).has_value();
@@ -93,11 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::optional<std::string> audio = Audio(original, layout);
     auto requireSameAudio = [&] {
         if (checked)
-            Require(audio && Audio(FileBytes(), layout) == audio);
+            Require(audio && Audio(ReadFileBytes(file), layout) == audio);
     };
 
     TID3Tag tag;
-    tag.SetFileName(ScratchFile());
+    tag.SetFileName(file);
     tag.ReadID3v1();
     tag.ReadID3v2();
 
@@ -108,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         layout.Leading = true;
         requireSameAudio();
         TID3Tag again;
-        again.SetFileName(ScratchFile());
+        again.SetFileName(file);
         Require(again.ReadID3v2() && again.V2Title() == title);
     }
     tag.SetV1Title("Fuzz");

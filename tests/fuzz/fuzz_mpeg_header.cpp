@@ -1,29 +1,11 @@
 // Fuzzes the MPEG audio header reader with whole files: the sync search, the
 // frame header, a leading tag and the Xing header. Besides the sanitizers it
 // checks that what it accepts is a header it could have read.
+#include "FuzzSupport.h"
 #include "recording/MPEGFile.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
-
-namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-const std::string &ScratchFile()
-{
-    static const std::string name = "/tmp/orvane-fuzz-mpeg-" + std::to_string(getpid()) + ".mp3";
-    return name;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -34,10 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (ParseHeader(word, header))
             Require(IsValidMPEGData(header) && header.FrameLength > 0);
     }
-    FILE *file = std::fopen(ScratchFile().c_str(), "wb");
-    Require(file && std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0);
+    const std::string file = WriteFuzzFile("in.mp3", {reinterpret_cast<const char *>(data), size});
     TMPEGData found;
-    if (ReadMPEGData(found, ScratchFile()) == 0 && IsValidMPEGData(found)) {
+    if (ReadMPEGData(found, file) == 0 && IsValidMPEGData(found)) {
         Require(found.FileLength == static_cast<std::int64_t>(size));
         Require(found.SampleRate > 0 && found.BitRate > 0 && found.Duration >= 0);
         Require(found.Layer >= 1 && found.Layer <= 3);

@@ -4,34 +4,14 @@
 // back to a line that reads as the same task; a load counts every non-blank
 // line as loaded or skipped; what a save writes loads back task for task;
 // the check never has more tasks running, nor stops more, than it started.
+#include "FuzzSupport.h"
 #include "core/TextLines.h"
 #include "schedule/PlanListU.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-const std::string &Folder()
-{
-    static const std::string folder = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "orvane-fuzz-plan-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            std::abort();
-        return tmpl + "/";
-    }();
-    return folder;
-}
 
 bool Blank(const std::string &line)
 {
@@ -58,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Require(again.SameAs(item));
     }
 
-    const std::string file = Folder() + "plan.dat";
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << in;
+    const std::string file = WriteFuzzFile("plan.dat", in);
     TPlanList list(file);
     const TPlanLoadResult loaded = list.Load();
     Require(loaded.Loaded == list.Count());

@@ -1,23 +1,17 @@
 // Fuzzes what parses untrusted bytes without files: station record lines
 // (plain and enciphered), the cipher, line IDs, address lists and the
 // country outline. Checks round trips besides the sanitizers.
+#include "FuzzSupport.h"
 #include "cipher/Encipher.h"
 #include "stations/RadioTextDB.h"
 #include "stations/TextDB.h"
 #include "core/des_my.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 std::vector<std::string> Fields(const TRadioTable &t)
 {

@@ -9,13 +9,13 @@
 //      exactly with the table's lines;
 //   3. more operations with the check on, mirrored in a list of lines that
 //      the files must equal after each one.
+#include "FuzzSupport.h"
 #include "stations/TextDB.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -23,46 +23,6 @@
 #include <vector>
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-const std::string &Dir()
-{
-    static const std::string dir = [] {
-        std::string d = "/dev/shm/orvane-fuzz-" + std::to_string(::getpid());
-        if (::access("/dev/shm", W_OK) != 0)
-            d = "/tmp/orvane-fuzz-" + std::to_string(::getpid());
-        ::mkdir(d.c_str(), 0700);
-        return d + "/";
-    }();
-    return dir;
-}
-
-void WriteFile(const std::string &path, const std::string &bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Require(fd >= 0);
-    Require(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
-}
-
-std::string ReadFile(const std::string &path)
-{
-    std::string out;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return out;
-    char buf[65536];
-    ssize_t r;
-    while ((r = ::read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<std::size_t>(r));
-    ::close(fd);
-    return out;
-}
 
 std::int64_t FileSize(const std::string &path)
 {
@@ -117,9 +77,9 @@ void RequireConsistent(TTextTable &t, const std::string &table, const std::vecto
     std::string expect;
     for (const std::string &l : lines)
         expect += l + "\r\n";
-    Require(ReadFile(table) == expect);
-    const std::string idp = ReadFile(Dir() + "t.idp");
-    const std::string idi = ReadFile(Dir() + "t.idi");
+    Require(ReadFileBytes(table) == expect);
+    const std::string idp = ReadFileBytes(FuzzFolder() + "t.idp");
+    const std::string idi = ReadFileBytes(FuzzFolder() + "t.idi");
     Require(idp.size() == 4 * (lines.size() + 1) + 8);
     Require(idi.size() == 8 * lines.size());
     std::uint32_t offset = 0;
@@ -163,9 +123,9 @@ std::string Text(FuzzedDataProvider &in)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzedDataProvider in(data, size);
-    const std::string table = Dir() + "t.dat";
-    const std::string idpName = Dir() + "t.idp";
-    const std::string idiName = Dir() + "t.idi";
+    const std::string table = FuzzFolder() + "t.dat";
+    const std::string idpName = FuzzFolder() + "t.idp";
+    const std::string idiName = FuzzFolder() + "t.idi";
     ::unlink(table.c_str());
     ::unlink(idpName.c_str());
     ::unlink(idiName.c_str());
@@ -178,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string tableBytes = in.ConsumeRandomLengthString(2048);
     std::string idp = in.ConsumeRandomLengthString(512);
     const std::string idi = in.ConsumeRandomLengthString(512);
-    WriteFile(table, tableBytes);
+    WriteFileBytes(table, tableBytes);
     if (withIdp) {
         if (lyingStamp && idp.size() >= 8) {
             // The stamp says "the table as it is now".
@@ -186,10 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             for (int i = 0; i < 8; ++i)
                 idp[idp.size() - 8 + static_cast<std::size_t>(i)] = static_cast<char>(ft >> (8 * i));
         }
-        WriteFile(idpName, idp);
+        WriteFileBytes(idpName, idp);
     }
     if (withIdi)
-        WriteFile(idiName, idi);
+        WriteFileBytes(idiName, idi);
     SetTime(table, TTextTable::UnixTimeToFileTime(1600000000, 0));
 
     // Phase 1: the files as given.
@@ -219,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     // Phase 2: an outside change; the next check repairs everything.
-    const std::vector<std::string> lines = TextLines(ReadFile(table));
+    const std::vector<std::string> lines = TextLines(ReadFileBytes(table));
     SetTime(table, TTextTable::UnixTimeToFileTime(1700000000, 0));
     TTextTable t;
     t.SetTableName(table);
