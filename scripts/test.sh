@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test; then the
-# data layer and the file readers again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a few seconds of fuzzing of every reader.
+# unit and gui tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and a few seconds of fuzzing of every file reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
@@ -9,28 +9,24 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j2 --timeout 300
 
-# The sanitizer build (clang, beside the libFuzzer targets) builds only the
-# unit tests of the data layer and of the layers whose readers take files
-# from users, skin authors and servers. A report fails the run.
-sanitized_tests="test_core_unit test_stations_unit test_recording_unit test_schedule_unit test_network_unit
-  test_playback_unit test_appearance_unit"
+# The sanitizer build (clang, beside the libFuzzer targets): the program and
+# its unit and gui tests again, every one under AddressSanitizer and
+# UndefinedBehaviorSanitizer. A report fails the run. The e2e tests, minutes
+# of real streams, run sanitized in the full run the README gives.
 CC=clang CXX=clang++ cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORVANE_SANITIZE=ON -DORVANE_FUZZ=ON -DORVANE_BUILD_BENCH=OFF >/dev/null
+sanitized_tests=$(ninja -C build-check -t targets all | sed -n 's/^\(test_[a-z_]*_\(unit\|gui\)\): .*/\1/p' | sort -u)
 # shellcheck disable=SC2086
 cmake --build build-check --target $sanitized_tests fuzz_targets
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
-for test in $sanitized_tests; do
-  echo "== $test (ASan+UBSan)"
-  "build-check/tests/$test" --gtest_brief=1
-done
+ctest --test-dir build-check --output-on-failure -j2 --timeout 300 -L '^(unit|gui)$'
 
 # Each fuzz target a few seconds from its seeds; what it finds is written
 # to a scratch folder, never to the seed corpus.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 for target in build-check/tests/fuzz/fuzz_*; do
-  [[ -f $target && -x $target ]] || continue # a target's own log lies beside it
   name=$(basename "$target")
   echo "== $name (5 s)"
   mkdir -p "$scratch/$name"
