@@ -456,6 +456,7 @@ TEST(ShippedSkins, DifferFromEachOtherAndAreListed)
     EXPECT_EQ(ListSkins(skins + "no such folder", none), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSkins, ShippedSkinTest, ::testing::Values("default", "Amber"));
+INSTANTIATE_TEST_SUITE_P(BothSkins, ShippedSkinTest, ::testing::Values("default", "Amber"),
+                         [](const auto &info) { return std::string(info.param); });
 
 } // namespace

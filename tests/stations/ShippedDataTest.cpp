@@ -181,4 +181,5 @@ TEST(ShippedDataProgramFolder, TheBuiltProgramReadsItsStations)
     SetCurLng(savedLng);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ShippedData, ::testing::Values("eng", "chs"));
+INSTANTIATE_TEST_SUITE_P(Languages, ShippedData, ::testing::Values("eng", "chs"),
+                         [](const auto &info) { return std::string(info.param); });

@@ -139,6 +139,7 @@ TEST_P(ShippedTreeTest, EveryStationNodeNamesAStationOfTheDataFile)
     EXPECT_EQ(stations, static_cast<int>(10 + 3 * rows.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ShippedTreeTest, ::testing::Values("eng", "chs"));
+INSTANTIATE_TEST_SUITE_P(Languages, ShippedTreeTest, ::testing::Values("eng", "chs"),
+                         [](const auto &info) { return std::string(info.param); });
 
 } // namespace
