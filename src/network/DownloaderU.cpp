@@ -398,12 +398,13 @@ bool THttpDownloader::DownLoad(const std::string &address, QIODevice &stream)
     }
 }
 
-int THttpDownloader::DownLoad2(const std::string &address, const std::string &path, bool force)
+int THttpDownloader::DownLoadFile(const std::string &address, const std::string &path, bool force, bool inMemory)
 {
     TBusy busy(busyCount_);
     if (Stopped() || address.empty())
         return drFailed;
-    const std::string context = Context("THttpDownloader.DownLoad2(%s), Reset!!!", address);
+    const std::string context =
+        Context(inMemory ? "THttpDownloader.DownLoadM(%s), Reset!!!" : "THttpDownloader.DownLoad2(%s), Reset!!!", address);
     std::string url;
     try {
         const TAddressOptions options = ParseAddressOptions(address);
@@ -414,24 +415,33 @@ int THttpDownloader::DownLoad2(const std::string &address, const std::string &pa
     } catch (const std::exception &e) {
         return Fail(context, e);
     }
-    // The body goes to a temporary file beside the target, renamed over it
-    // once complete: the path never holds a partial file.
     ForceFileFolder(path);
-    QSaveFile file(QString::fromStdString(path));
     TResponse response;
     try {
-        if (!file.open(QIODevice::WriteOnly))
-            throw EDownloadError("Cannot create " + path);
         TBodySink sink;
-        sink.MaxBytes = limits_.MaxBytes;
-        sink.Write = [&file](const char *data, std::size_t size) {
-            return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
-        };
+        std::string body;
+        // Straight to disk, the body goes to a temporary file beside the
+        // target, renamed over it once complete: the path never holds a
+        // partial file. Unless committed it is discarded.
+        QSaveFile file(QString::fromStdString(path));
+        if (inMemory) {
+            sink.MaxBytes = EffectiveLimit(limits_.MaxBytes, MaxMemoryBytes);
+            sink.Write = [&body](const char *data, std::size_t size) {
+                body.append(data, size);
+                return true;
+            };
+        } else {
+            if (!file.open(QIODevice::WriteOnly))
+                throw EDownloadError("Cannot create " + path);
+            sink.MaxBytes = limits_.MaxBytes;
+            sink.Write = [&file](const char *data, std::size_t size) {
+                return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+            };
+        }
         response = Get(url, sink);
-        if (!file.commit())
+        if (!(inMemory ? WriteWholeFile(path, body) : file.commit()))
             throw EDownloadError("Cannot write " + path);
     } catch (const std::exception &e) {
-        file.cancelWriting();
         DeleteTargetFile(path);
         return Fail(context, e);
     }
@@ -440,42 +450,14 @@ int THttpDownloader::DownLoad2(const std::string &address, const std::string &pa
     return drDownloaded;
 }
 
+int THttpDownloader::DownLoad2(const std::string &address, const std::string &path, bool force)
+{
+    return DownLoadFile(address, path, force, false);
+}
+
 int THttpDownloader::DownLoadM(const std::string &address, const std::string &path, bool force)
 {
-    TBusy busy(busyCount_);
-    if (Stopped() || address.empty())
-        return drFailed;
-    const std::string context = Context("THttpDownloader.DownLoadM(%s), Reset!!!", address);
-    std::string url;
-    try {
-        const TAddressOptions options = ParseAddressOptions(address);
-        ApplyOptions(options);
-        url = options.Address;
-        if (!force && UpToDate(url, path))
-            return drUpToDate;
-    } catch (const std::exception &e) {
-        return Fail(context, e);
-    }
-    std::string body;
-    TResponse response;
-    try {
-        TBodySink sink;
-        sink.MaxBytes = EffectiveLimit(limits_.MaxBytes, MaxMemoryBytes);
-        sink.Write = [&body](const char *data, std::size_t size) {
-            body.append(data, size);
-            return true;
-        };
-        response = Get(url, sink);
-        ForceFileFolder(path);
-        if (!WriteWholeFile(path, body))
-            throw EDownloadError("Cannot write " + path);
-    } catch (const std::exception &e) {
-        DeleteTargetFile(path);
-        return Fail(context, e);
-    }
-    if (response.LastModified >= 0)
-        SetFileTimesFromServer(path, response.LastModified);
-    return drDownloaded;
+    return DownLoadFile(address, path, force, true);
 }
 
 bool THttpDownloader::DownLoad(const std::string &address, bool setReferer, std::string &text)

@@ -71,6 +71,7 @@ private:
     TResponse Head(const std::string &url);
     TResponse Get(const std::string &url, TBodySink &sink);
     bool UpToDate(const std::string &url, const std::string &path);
+    int DownLoadFile(const std::string &address, const std::string &path, bool force, bool inMemory);
     bool GetInto(const std::string &url, QIODevice &stream);
     int Fail(const std::string &context, const std::exception &e);
 
