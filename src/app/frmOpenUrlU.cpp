@@ -1,5 +1,6 @@
 #include "app/frmOpenUrlU.h"
 
+#include "appearance/ComboHistory.h"
 #include "appearance/LanguageU.h"
 #include "appearance/MessageBoxes.h"
 #include "core/CommonU.h"
@@ -71,12 +72,9 @@ TfrmOpenUrl::TfrmOpenUrl(QWidget *owner) : QDialog(owner)
     if (std::filesystem::exists(UserIniFileName(), ec)) {
         const IniFile user(UserIniFileName());
         cbbUrl->clear();
-        for (int key = 0; key < HistorySize; ++key) {
-            // A key past the last save can repeat an entry: it shows once.
-            const QString address = QString::fromStdString(Trim(user.ReadString(Section, std::to_string(key), "")));
-            if (!address.isEmpty() && cbbUrl->findText(address, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-                cbbUrl->addItem(address);
-        }
+        // A key past the last save can repeat an entry: it shows once.
+        for (int key = 0; key < HistorySize; ++key)
+            AddHistoryEntry(*cbbUrl, QString::fromStdString(user.ReadString(Section, std::to_string(key), "")));
         if (cbbUrl->count() > 0)
             cbbUrl->setCurrentIndex(0);
     }
@@ -148,11 +146,7 @@ void TfrmOpenUrl::btnOkClick()
         ShowInfo(BadLocationText(text.toStdString()), this);
         return;
     }
-    const int found = cbbUrl->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (found >= 0)
-        cbbUrl->removeItem(found);
-    cbbUrl->insertItem(0, text);
-    cbbUrl->setCurrentIndex(0);
+    MoveHistoryEntryToFront(*cbbUrl, text);
     cbbUrl->setEditText(cbbUrl->itemText(0));
     accept();
 }

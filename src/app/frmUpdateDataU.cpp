@@ -1,5 +1,6 @@
 #include "app/frmUpdateDataU.h"
 
+#include "appearance/ComboHistory.h"
 #include "appearance/LanguageU.h"
 #include "appearance/MessageBoxes.h"
 #include "core/CommonU.h"
@@ -140,11 +141,8 @@ void TfrmUpdateData::LoadHistory()
     cbbUrl->clear();
     std::vector<std::string> lines;
     ReadTextLines(SourceFileName(), lines);
-    for (const std::string &line : lines) {
-        const QString item = Q(Trim(line));
-        if (!item.isEmpty() && cbbUrl->findText(item, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-            cbbUrl->addItem(item);
-    }
+    for (const std::string &line : lines)
+        AddHistoryEntry(*cbbUrl, Q(line));
 }
 
 void TfrmUpdateData::SaveHistory()
@@ -196,11 +194,7 @@ void TfrmUpdateData::btnOkClick()
         ShowInfo(problem, this);
         return;
     }
-    const int found = cbbUrl->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (found >= 0)
-        cbbUrl->removeItem(found);
-    cbbUrl->insertItem(0, text);
-    cbbUrl->setCurrentIndex(0);
+    MoveHistoryEntryToFront(*cbbUrl, text);
     accept();
 }
 
