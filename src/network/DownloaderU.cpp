@@ -2,6 +2,7 @@
 
 #include "core/Funs.h"
 #include "core/LogU.h"
+#include "network/BodySinks.h"
 
 #include <curl/curl.h>
 
@@ -366,11 +367,7 @@ bool THttpDownloader::UpToDate(const std::string &url, const std::string &path)
 bool THttpDownloader::GetInto(const std::string &url, QIODevice &stream)
 {
     ClearStream(stream);
-    TBodySink sink;
-    sink.MaxBytes = limits_.MaxBytes;
-    sink.Write = [&stream](const char *data, std::size_t size) {
-        return stream.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
-    };
+    TBodySink sink = DeviceSink(stream, limits_.MaxBytes);
     Get(url, sink);
     stream.seek(0);
     return true;
@@ -418,26 +415,15 @@ int THttpDownloader::DownLoadFile(const std::string &address, const std::string 
     ForceFileFolder(path);
     TResponse response;
     try {
-        TBodySink sink;
         std::string body;
         // Straight to disk, the body goes to a temporary file beside the
         // target, renamed over it once complete: the path never holds a
         // partial file. Unless committed it is discarded.
         QSaveFile file(QString::fromStdString(path));
-        if (inMemory) {
-            sink.MaxBytes = EffectiveLimit(limits_.MaxBytes, MaxMemoryBytes);
-            sink.Write = [&body](const char *data, std::size_t size) {
-                body.append(data, size);
-                return true;
-            };
-        } else {
-            if (!file.open(QIODevice::WriteOnly))
-                throw EDownloadError("Cannot create " + path);
-            sink.MaxBytes = limits_.MaxBytes;
-            sink.Write = [&file](const char *data, std::size_t size) {
-                return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
-            };
-        }
+        if (!inMemory && !file.open(QIODevice::WriteOnly))
+            throw EDownloadError("Cannot create " + path);
+        TBodySink sink = inMemory ? MemorySink(body, EffectiveLimit(limits_.MaxBytes, MaxMemoryBytes))
+                                  : DeviceSink(file, limits_.MaxBytes);
         response = Get(url, sink);
         if (!(inMemory ? WriteWholeFile(path, body) : file.commit()))
             throw EDownloadError("Cannot write " + path);
@@ -472,12 +458,7 @@ bool THttpDownloader::DownLoad(const std::string &address, bool setReferer, std:
         if (setReferer && headers_.find("Referer") == headers_.end())
             headers_["Referer"] = RefererOf(options.Address);
         std::string body;
-        TBodySink sink;
-        sink.MaxBytes = EffectiveLimit(limits_.MaxBytes, MaxTextBytes);
-        sink.Write = [&body](const char *data, std::size_t size) {
-            body.append(data, size);
-            return true;
-        };
+        TBodySink sink = MemorySink(body, EffectiveLimit(limits_.MaxBytes, MaxTextBytes));
         Get(options.Address, sink);
         text = std::move(body);
         return true;

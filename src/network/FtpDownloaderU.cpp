@@ -2,6 +2,7 @@
 
 #include "core/Funs.h"
 #include "core/LogU.h"
+#include "network/BodySinks.h"
 #include "network/DownloaderU.h"
 
 #include <curl/curl.h>
@@ -248,23 +249,13 @@ int TFtpDownloader::DownLoadFile(const std::string &address, const std::string &
     ForceFileFolder(path);
     int result = drFailed;
     try {
-        TBodySink sink;
-        sink.MaxBytes = inMemory ? EffectiveLimit(limits_.MaxBytes, MaxMemoryBytes) : limits_.MaxBytes;
         std::string body;
         // A temporary file beside the target, renamed over it once complete.
         QSaveFile file(QString::fromStdString(path));
-        if (inMemory) {
-            sink.Write = [&body](const char *data, std::size_t size) {
-                body.append(data, size);
-                return true;
-            };
-        } else {
-            if (!file.open(QIODevice::WriteOnly))
-                throw EDownloadError("Cannot create " + path);
-            sink.Write = [&file](const char *data, std::size_t size) {
-                return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
-            };
-        }
+        if (!inMemory && !file.open(QIODevice::WriteOnly))
+            throw EDownloadError("Cannot create " + path);
+        TBodySink sink = inMemory ? MemorySink(body, EffectiveLimit(limits_.MaxBytes, MaxMemoryBytes))
+                                  : DeviceSink(file, limits_.MaxBytes);
         result = Transfer(url, sink, copy);
         if (result != drDownloaded)
             file.cancelWriting();
@@ -300,12 +291,7 @@ bool TFtpDownloader::DownLoad(const std::string &address, std::string &text)
     try {
         const auto tokens = SplitAddressTokens(address);
         std::string body;
-        TBodySink sink;
-        sink.MaxBytes = EffectiveLimit(limits_.MaxBytes, MaxTextBytes);
-        sink.Write = [&body](const char *data, std::size_t size) {
-            body.append(data, size);
-            return true;
-        };
+        TBodySink sink = MemorySink(body, EffectiveLimit(limits_.MaxBytes, MaxTextBytes));
         TLocalCopy forced;
         if (tokens.empty() || Transfer(tokens[0], sink, forced) != drDownloaded)
             return false;
