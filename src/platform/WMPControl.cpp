@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include "platform/MediaEngineLoader.h"
 
@@ -13,6 +14,10 @@
 #include <sstream>
 
 namespace {
+
+// A clip has this many network time-outs to open: a slow server's stream
+// opens well within them.
+constexpr int OpeningDeadlineFactor = 3;
 
 std::mutex optionsMutex;
 TWMPEngineOptions defaultOptions;
@@ -199,6 +204,10 @@ WMPControl::WMPControl(QWidget *parent)
     const TMediaEngineOptions options = EngineOptions();
     e_->Media = CreateMediaEngine(options);
     e_->NetworkTimeout = options.NetworkTimeout;
+    openingDeadline_ = new QTimer(this);
+    openingDeadline_->setSingleShot(true);
+    openingDeadline_->setInterval(std::chrono::seconds(OpeningDeadlineFactor * std::max(1, options.NetworkTimeout)));
+    connect(openingDeadline_, &QTimer::timeout, this, &WMPControl::OpeningOverdue);
     if (options.Video)
         e_->Media->SetVideoWindow(static_cast<unsigned long long>(winId()));
     // Called on an engine thread: only queue a drain on the GUI thread.
@@ -230,6 +239,7 @@ void WMPControl::HandleEvent(const TEngineEvent &event)
         ClipOpening();
         break;
     case TEngineEvent::Opened:
+        openingDeadline_->stop();
         e.Loading = false;
         e.Loaded = true;
         ReadDeclaredBitrate();
@@ -273,13 +283,34 @@ void WMPControl::ClipOpening()
     e.Failure = TMediaFailure::None;
     e.FailureGuessed = false;
     e.FailureDetail.clear();
+    openingDeadline_->start();
     if (OnOpenStateChange)
         OnOpenStateChange(wmposMediaConnecting);
+}
+
+// An engine that takes a stream for what it is not (an MP3 stream read as
+// video, say) waits for a picture that never comes, and the clip would stay
+// "connecting" for ever while its bytes arrive. Past the deadline the clip
+// fails as timed out, so that the host goes on to the next address.
+void WMPControl::OpeningOverdue()
+{
+    TEngine &e = *e_;
+    if (!e.Loading || e.Loaded || e.StopRequested)
+        return;
+    e.Media->Stop(); // its end event, a stop nobody asked for, reports nothing
+    e.ResetClip();
+    e.PendingError = true;
+    e.Failure = TMediaFailure::TimedOut;
+    e.FailureGuessed = false;
+    e.FailureDetail = "the clip did not open within " +
+                      std::to_string(openingDeadline_->intervalAsDuration().count() / 1000) + " s";
+    ReportPendingError();
 }
 
 void WMPControl::HandleEnd(const TClipEnd &end)
 {
     TEngine &e = *e_;
+    openingDeadline_->stop();
     const bool wasLoaded = e.Loaded;
     const bool live = !e.Clip().Seekable;
     const bool requested = e.StopRequested;

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+class QTimer;
+
 // Engine settings, taken by every control created afterwards.
 using TWMPEngineOptions = TMediaEngineOptions;
 
@@ -171,6 +173,7 @@ private:
     void Drain();
     void HandleEvent(const TEngineEvent &event);
     void ClipOpening();
+    void OpeningOverdue();
     void HandleEnd(const TClipEnd &end);
     void NoteMessage(const TEngineEvent &message);
     void GuessFailure(bool unsupported);
@@ -179,6 +182,7 @@ private:
     void ReportPlayState();
 
     std::unique_ptr<TEngine> e_;
+    QTimer *openingDeadline_ = nullptr;
     TPlayerFamily family_ = TPlayerFamily::WindowsMedia;
     TSettings settings_{*this};
     TControls controls_{*this};

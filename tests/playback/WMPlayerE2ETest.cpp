@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -192,10 +193,12 @@ TEST_F(WMPlayerE2E, HlsPlaylistPlaysThroughWindowsMediaWhenAskedFor)
 }
 
 // Answers every connection with fixed bytes once the request came, then
-// keeps the connection open without another byte.
+// keeps the connection open: silent, or with the trickle sent again every
+// 200 ms.
 class TScriptedServer {
 public:
-    explicit TScriptedServer(std::string reply) : reply_(std::move(reply))
+    explicit TScriptedServer(std::string reply, std::string trickle = {})
+        : reply_(std::move(reply)), trickle_(std::move(trickle))
     {
         server_.listen(QHostAddress::LocalHost);
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
@@ -205,6 +208,8 @@ public:
                     if (!reply_.empty() && !socket->property("answered").toBool()) {
                         socket->setProperty("answered", true);
                         socket->write(reply_.data(), static_cast<qint64>(reply_.size()));
+                        if (!trickle_.empty())
+                            Trickle(socket);
                     }
                 });
             }
@@ -216,7 +221,17 @@ public:
     }
 
 private:
+    void Trickle(QTcpSocket *socket)
+    {
+        auto *timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [this, socket] {
+            socket->write(trickle_.data(), static_cast<qint64>(trickle_.size()));
+        });
+        timer->start(200);
+    }
+
     std::string reply_;
+    std::string trickle_;
     QTcpServer server_;
 };
 
@@ -278,6 +293,37 @@ TEST_F(WMPlayerE2E, BadAddressesAndBadServersFailWithoutHangingAndSayWhy)
         std::printf("  %-32s 99 after %5lld ms, %s (%s)\n", c.Name.c_str(), static_cast<long long>(clock.elapsed()),
                     NameOf(player.FailReason), player.FailDetail.c_str());
     }
+}
+
+// Bytes that the engine takes for an H.264 video stream (access unit
+// delimiter, sequence and picture parameter sets, a slice), and then bytes
+// without a start code: the decoder waits for a picture that never comes.
+std::string LooksLikeVideoAtFirst()
+{
+    std::string start;
+    for (const std::string &unit : {std::string("\x09\x10", 2), std::string("\x67") + std::string(12, '\x4d'),
+                                    std::string("\x68") + std::string(4, '\x3c'), std::string("\x65") + std::string(300, '\x8b')})
+        start += std::string("\0\0\0\x01", 4) + unit;
+    std::string once;
+    for (int i = 0; i < 20; ++i)
+        once += start;
+    return once;
+}
+
+TEST_F(WMPlayerE2E, AStreamThatNeverOpensFailsAsTimedOutInsteadOfConnectingForEver)
+{
+    const std::string header = "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n";
+    // Its bytes keep coming, so no network time-out ends it.
+    TScriptedServer server(header + LooksLikeVideoAtFirst(), std::string(4000, '\x5b'));
+    host.Address = server.Url("/radio");
+    host.CurKind = '2';
+    host.PlayCurURL();
+    // The clip has three network time-outs to open.
+    ASSERT_TRUE(host.WaitFor(psFailed, (3 * NetworkTimeout + 6) * 1000)) << Show(host.Codes);
+    EXPECT_TRUE(host.Saw(psConnecting)) << Show(host.Codes);
+    EXPECT_FALSE(host.Saw(psPlaying)) << Show(host.Codes);
+    const TWMPlayer &player = *host.PlayerAs<TWMPlayer>();
+    EXPECT_STREQ(NameOf(player.FailReason), NameOf(TMediaFailure::TimedOut)) << player.FailDetail;
 }
 
 TEST_F(WMPlayerE2E, KeyFormFindsTheStreamInAPage)
