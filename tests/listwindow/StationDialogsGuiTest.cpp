@@ -258,12 +258,19 @@ TEST_F(StationDialogs, EscStopsAnImportAndKeepsWhatItDid)
     WriteFileBytes(dir_ / "big.txt", bytes);
     TfrmData tool(list_->Commands(), list_.get());
     bool protectedWhileRunning = false;
-    QTimer::singleShot(0, &tool, [&] {
+    // Esc once some stations are in (the bar is past the second line),
+    // however slowly the table opens.
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, &tool, [&] {
+        if (tool.ProgressBar->value() <= 1)
+            return;
+        escape.stop();
         protectedWhileRunning = !list_->Commands().IsRemovable(Node("Mine")) &&
                                 !list_->Commands().IsRemovable(Node("M1"));
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(&tool, &esc);
     });
+    escape.start(0);
     EXPECT_EQ(tool.RunImport(dir_ / "big.txt", Node("Mine")), rsCancelled);
     EXPECT_TRUE(protectedWhileRunning);
     EXPECT_TRUE(boxes_.empty());
