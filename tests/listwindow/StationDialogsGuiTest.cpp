@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -40,6 +42,20 @@ void PressKey(QWidget *widget, int key)
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier), release(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
     QApplication::sendEvent(widget, &release);
+}
+
+// Presses Esc on the window once its long run is under way (its bar past
+// the second step), however slowly the run starts; `atEsc` runs just before.
+void EscapeOnceUnderway(QTimer &timer, QWidget *window, const QProgressBar *bar, std::function<void()> atEsc)
+{
+    QObject::connect(&timer, &QTimer::timeout, window, [&timer, window, bar, atEsc] {
+        if (bar->value() <= 1)
+            return;
+        timer.stop();
+        atEsc();
+        PressKey(window, Qt::Key_Escape);
+    });
+    timer.start(0);
 }
 
 void Click(QWidget *widget, const QPoint &at)
@@ -258,19 +274,11 @@ TEST_F(StationDialogs, EscStopsAnImportAndKeepsWhatItDid)
     WriteFileBytes(dir_ / "big.txt", bytes);
     TfrmData tool(list_->Commands(), list_.get());
     bool protectedWhileRunning = false;
-    // Esc once some stations are in (the bar is past the second line),
-    // however slowly the table opens.
     QTimer escape;
-    QObject::connect(&escape, &QTimer::timeout, &tool, [&] {
-        if (tool.ProgressBar->value() <= 1)
-            return;
-        escape.stop();
+    EscapeOnceUnderway(escape, &tool, tool.ProgressBar, [&] {
         protectedWhileRunning = !list_->Commands().IsRemovable(Node("Mine")) &&
                                 !list_->Commands().IsRemovable(Node("M1"));
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(&tool, &esc);
     });
-    escape.start(0);
     EXPECT_EQ(tool.RunImport(dir_ / "big.txt", Node("Mine")), rsCancelled);
     EXPECT_TRUE(protectedWhileRunning);
     EXPECT_TRUE(boxes_.empty());
@@ -336,17 +344,8 @@ TEST_F(StationDialogs, EscapeFromTheGeneratorWhileItRunsAsksAndStops)
     TfrmTreeGenerator &generator = list_->TreeGeneratorDialog();
     generator.show();
     generator.cbbTable->setCurrentIndex(gtUser);
-    // Esc once some stations are gathered (the bar is past the first record),
-    // however slowly the table opens.
     QTimer escape;
-    QObject::connect(&escape, &QTimer::timeout, &generator, [&] {
-        if (generator.pbProBar->value() <= 1)
-            return;
-        escape.stop();
-        EXPECT_FALSE(generator.btnStart->isEnabled());
-        PressKey(&generator, Qt::Key_Escape);
-    });
-    escape.start(0);
+    EscapeOnceUnderway(escape, &generator, generator.pbProBar, [&] { EXPECT_FALSE(generator.btnStart->isEnabled()); });
     EXPECT_EQ(generator.StartClick(), rsCancelled);
     EXPECT_EQ(asked, Lines{"Question: Executing a task, really want to abort?"});
     EXPECT_FALSE(generator.isVisible());
