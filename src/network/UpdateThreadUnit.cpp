@@ -103,8 +103,12 @@ void TUpdateThread::Run()
         return;
     }
     static const int Known[] = {ukFull, ukData, ukProgram, ukResources, ukSound, ukBulletin, ukFlash};
-    if (std::find(std::begin(Known), std::end(Known), kind_) == std::end(Known) || !ReadDescription())
+    if (std::find(std::begin(Known), std::end(Known), kind_) == std::end(Known))
         return;
+    if (!ReadDescription()) {
+        ReportNoServer();
+        return;
+    }
     ApplySiteAddresses();
     switch (kind_) {
     case ukFull:
@@ -150,6 +154,17 @@ bool TUpdateThread::ReadDescription()
     }
     WriteLog("Update: no update server answered with a description", true);
     return false;
+}
+
+// A data update or upgrade check keeps its menu entry off until its report
+// comes; with no server answering it hears of a failure, so the entry comes
+// back and a request by hand is told. The other kinds stay quiet.
+void TUpdateThread::ReportNoServer()
+{
+    if (kind_ == ukData)
+        Report(urData, {}, drFailed);
+    else if (kind_ == ukProgram)
+        Report(urProgram, {}, drFailed);
 }
 
 void TUpdateThread::ApplySiteAddresses()

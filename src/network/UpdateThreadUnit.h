@@ -75,6 +75,7 @@ protected:
 private:
     void Run();
     bool ReadDescription();
+    void ReportNoServer();
     void ApplySiteAddresses();
     void UpdateData();
     void UpdateProgram();

@@ -2,6 +2,7 @@
 // data fetches them and reloads the tree, the first periodic check fills the
 // info bar, and "&Update Data..." says that the data are current. (The
 // bulletin, which needs a web engine on a display, has a test of its own.)
+// With no server answering, "&Update Data..." says so and stays usable.
 
 #include "Peers.h"
 #include "ProgramFolderTest.h"
@@ -91,6 +92,22 @@ TEST_F(MainWindowUpdates, StartWithoutDataFetchesThemAndTheFirstCheckFillsTheInf
     EXPECT_TRUE(frmMain.Updates().DataUpdateRunning());
     ASSERT_TRUE(WaitRunningEvents([&] { return Said(Msg(54)); }, 30000));
     EXPECT_FALSE(frmMain.Updates().DataUpdateRunning());
+    frmMain.close();
+}
+
+TEST_F(MainWindowUpdates, UpdateDataWithNoServerAnsweringSaysSoAndCanBeAskedAgain)
+{
+    setenv("ORVANE_UPDATE_SERVERS", ("http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/").c_str(), 1);
+    TfrmMain frmMain;
+    auto *nUpdateData = frmMain.MainMenu()->findChild<QAction *>("nUpdateData");
+    ASSERT_NE(nUpdateData, nullptr);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        messages_.clear();
+        nUpdateData->trigger();
+        ASSERT_TRUE(WaitRunningEvents([&] { return Said(Msg(55)); }, 30000)) << messages_.size();
+        EXPECT_FALSE(frmMain.Updates().DataUpdateRunning());
+    }
     frmMain.close();
 }
 

@@ -270,14 +270,27 @@ TEST(UpdateThread, ProgramPackageWithoutDigestNeverInstalls)
     EXPECT_EQ(program.Ini().ReadString("Update", "bin", ""), "1.0");
 }
 
-TEST(UpdateThread, WithoutADescriptionNothingIsReported)
+// The check of every kind says nothing; a data update or an upgrade check
+// (whose menu entry waits for its report) reports a failure.
+TEST(UpdateThread, WithoutADescriptionOnlyDataAndProgramRequestsReportAFailure)
 {
     TUpdateServer server;
     ASSERT_TRUE(server.Started());
     TProgram program;
     server.Describe("[Data]\r\nVer=2\r\nUrl=data.zip\r\n"); // no [bin]: not a description
 
-    EXPECT_TRUE(RunUpdate(ukFull, true, program.Settings({DeadBase(), server.Base()})).empty());
+    struct TCase {
+        int Kind;
+        std::vector<int> Reported;
+    };
+    for (const TCase &c : {TCase{ukFull, {}}, TCase{ukBulletin, {}}, TCase{ukData, {urData}},
+                           TCase{ukProgram, {urProgram}}}) {
+        SCOPED_TRACE(c.Kind);
+        const std::vector<TReport> reports = RunUpdate(c.Kind, true, program.Settings({DeadBase(), server.Base()}));
+        EXPECT_EQ(Kinds(reports), c.Reported);
+        for (const TReport &r : reports)
+            EXPECT_EQ(r.Result, drFailed);
+    }
     EXPECT_FALSE(fs::exists(program.Folder() + "temp"));
 }
 
